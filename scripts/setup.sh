@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Idempotent set-up for a fresh Debian 12 machine (run as root): installs every Debian package the
+# build, the tests and the program need, then configures and builds one tree.
+#   scripts/setup.sh [--no-build] [--build-dir DIR] [--type TYPE] [--sanitize]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build_dir="$root/build"
+build_type=RelWithDebInfo
+sanitize=OFF
+do_build=1
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --no-build) do_build=0; shift;;
+    --build-dir) build_dir=$2; shift 2;;
+    --type) build_type=$2; shift 2;;
+    --sanitize) sanitize=ON; shift;;
+    *) echo "setup.sh: unknown option $1" >&2; exit 2;;
+  esac
+done
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config clang-format git
+  # Qt 6 (core, network, quick, controls with the Material style)
+  qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools qt6-qpa-plugins
+  libgl-dev libegl-dev libopengl-dev libxkbcommon-dev
+  qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript
+  qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
+  qml6-module-qtquick-templates qml6-module-qtquick-window
+  # libraries
+  qcoro-qt6-dev qtkeychain-qt6-dev libsqlitecpp-dev libsqlite3-dev libcpp-httplib-dev libssl-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # running and testing the program: fonts, virtual display, D-Bus session, secret store
+  fonts-lato fonts-roboto-unhinted fonts-dejavu-core
+  xvfb xauth xdotool imagemagick dbus dbus-x11 gnome-keyring libsecret-1-0
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup.sh: installing ${missing[*]}"
+  if [ "$(id -u)" != 0 ]; then echo "setup.sh: run as root to install packages" >&2; exit 1; fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+[ $do_build = 1 ] || exit 0
+cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DZUV_SANITIZE="$sanitize" >/dev/null
+cmake --build "$build_dir" --parallel "$(nproc)"

@@ -1,0 +1,5 @@
+#include "AdminDashboardPage.h"
+
+QString AdminDashboardPage::greeting() const {
+    return QStringLiteral("Welcome");
+}

@@ -1,0 +1,5 @@
+#include "DashboardPage.h"
+
+QString DashboardPage::greeting() const {
+    return QStringLiteral("Welkom");
+}

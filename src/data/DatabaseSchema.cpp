@@ -1,0 +1,210 @@
+// Opening the database file, its schema of version 1, and the wipe of the user's data.
+#include "DatabaseHelper.h"
+
+#include "foundation/Logging.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <SQLiteCpp/SQLiteCpp.h>
+
+namespace {
+
+const char *const kCreateZuvUser = R"(CREATE TABLE zuvuser (
+  user_id INTEGER PRIMARY KEY, username TEXT UNIQUE, first_name TEXT, last_name TEXT, cell_no TEXT,
+  idpassnumber1 TEXT, middle_name TEXT, kindgeslag TEXT, birthdate TEXT, province TEXT, addrcity TEXT,
+  addrtown TEXT, addrStreet TEXT, addrCode TEXT, fathernodetailscheck TEXT, fathername TEXT,
+  fathersurname TEXT, fathercellno TEXT, fatheremail TEXT, mothernodetails TEXT, motherfirstname TEXT,
+  mothersurname TEXT, mothercell TEXT, motheremail TEXT, studentgrade TEXT, subject1 TEXT, subject2 TEXT,
+  subject3 TEXT, subject4 TEXT, subject5 TEXT, subject6 TEXT, subject7 TEXT, subject8 TEXT, subject9 TEXT,
+  subject10 TEXT, subject11 TEXT, subject12 TEXT, subject13 TEXT, subject14 TEXT, nickname TEXT,
+  email TEXT, role TEXT, preferredlanguage TEXT))";
+
+const char *const kCreateLessonsLocal = R"(CREATE TABLE lessonslocal (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, daynr INTEGER, imagefilelocal TEXT, startdate TEXT,
+  lessonpartnr INTEGER, enddate TEXT, lessonsubject TEXT, soundurl TEXT, imageurl TEXT, soundfile TEXT,
+  html TEXT, lessonpartid TEXT, lessonstatus TEXT, lessonquestion TEXT, optiontexta TEXT,
+  optiontextb TEXT, optiontextc TEXT, optiontextd TEXT, optiontexte TEXT, optiontextf TEXT,
+  correctanswer TEXT, selectedoption TEXT, amountoflessonparts INTEGER, studentgrade TEXT,
+  timerequired INTEGER, imagename TEXT, soundname TEXT, idonserver INTEGER UNIQUE, userid INTEGER,
+  pagetype TEXT, syncfilterdate INTEGER, user_can_print INTEGER, pagenr INTEGER, chapter_number INTEGER,
+  chapter_name TEXT, sub_chapter_number INTEGER, sub_chapter_name TEXT, section_number INTEGER,
+  section_name TEXT, subsection_number INTEGER, subsection_name TEXT, preferredlanguage TEXT,
+  FOREIGN KEY (userid) REFERENCES zuvuser(user_id)))";
+
+// useractivities and its staging copy share their columns.
+#define USERACTIVITIES_COLUMNS                                                                           \
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, userid INTEGER, activitiesday TEXT, studentgrade TEXT, "      \
+    "activitystatus TEXT, lessonsenddate TEXT, lessonssubject TEXT, amountofparts INTEGER, "             \
+    "datestamp DATETIME DEFAULT CURRENT_TIMESTAMP, id_on_server INTEGER UNIQUE, server_timestamp TEXT, " \
+    "sync_status TEXT, sent_to_server INTEGER DEFAULT 0, lessons_date_stamp DATETIME, "                  \
+    "userCompletionTimestamp TEXT"
+
+const char *const kCreateUserActivities = "CREATE TABLE useractivities (" USERACTIVITIES_COLUMNS ")";
+const char *const kCreateSafeSync = "CREATE TABLE useractivities_safe_sync (" USERACTIVITIES_COLUMNS
+                                    ", sync_session_id TEXT, created_at DATETIME DEFAULT CURRENT_TIMESTAMP)";
+#undef USERACTIVITIES_COLUMNS
+
+const char *const kCreateStudentProgress = R"(CREATE TABLE studentprogress (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, userid INTEGER, enddate TEXT, originallessonsamount INTEGER,
+  currentday INTEGER))";
+
+const char *const kCreateSyncRecovery = R"(CREATE TABLE sync_recovery (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, lessons_to_download INTEGER NOT NULL, page_name TEXT NOT NULL))";
+
+const char *const kCreateDayTracker = R"(CREATE TABLE DayTracker (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, UserID INTEGER NOT NULL UNIQUE, ActiveDay INTEGER NOT NULL DEFAULT 1,
+  EndDate TEXT, TotalLessonDays INTEGER,
+  FOREIGN KEY (UserID) REFERENCES zuvuser(user_id) ON DELETE CASCADE ON UPDATE CASCADE))";
+
+const char *const kCreateStudentExams = R"(CREATE TABLE student_exams (
+  local_id INTEGER PRIMARY KEY AUTOINCREMENT, id_on_server INTEGER UNIQUE, exam_id TEXT, question_id TEXT,
+  question_text TEXT, question_type TEXT, options_json TEXT, question_points REAL, amount_of_parts INTEGER,
+  sequence_number INTEGER, part_number INTEGER, exam_subject TEXT, exam_name TEXT, student_grade TEXT,
+  write_time TEXT, exam_date TEXT, created_on_server INTEGER, updated_on_server INTEGER, userid TEXT,
+  last_synced DATETIME DEFAULT CURRENT_TIMESTAMP))";
+
+const char *const kCreateStudentExamAnswers = R"(CREATE TABLE student_exam_answers (
+  local_id INTEGER PRIMARY KEY AUTOINCREMENT, exam_id TEXT NOT NULL, question_id TEXT, student_answer TEXT,
+  question_type TEXT NOT NULL, options_json TEXT, question_points REAL, userid TEXT, id_on_server TEXT,
+  sync_status TEXT DEFAULT 'pending', answered_at DATETIME DEFAULT CURRENT_TIMESTAMP, last_synced DATETIME,
+  session_id TEXT, UNIQUE(exam_id, question_id, userid, session_id)))";
+
+const char *const kCreateBooksIndex = R"(CREATE TABLE books_index (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, lessonpartnr INTEGER, lessonsubject TEXT, chapter_number INTEGER,
+  chapter_name TEXT, sub_chapter_number INTEGER, sub_chapter_name TEXT, section_number INTEGER,
+  section_name TEXT, subsection_number INTEGER, subsection_name TEXT, lessonpartid TEXT, student_grade TEXT,
+  created_at DATETIME DEFAULT CURRENT_TIMESTAMP))";
+
+const char *const kCreateEventManager = R"(CREATE TABLE event_manager (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER, time_stamp TEXT, event_name TEXT, event_status TEXT,
+  FOREIGN KEY (user_id) REFERENCES zuvuser(user_id)))";
+
+const char *const kCreateSavedPages = R"(CREATE TABLE saved_pages (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL, student_grade TEXT NOT NULL,
+  subject TEXT NOT NULL, page_number INTEGER NOT NULL, html_content TEXT, image_file_path TEXT,
+  image_file_name TEXT, created_at TEXT NOT NULL, updated_at TEXT NOT NULL,
+  FOREIGN KEY (user_id) REFERENCES zuvuser(user_id) ON DELETE CASCADE))";
+
+const char *const kCreateSyncTracking = "CREATE TABLE sync_tracking (sync_name TEXT PRIMARY KEY, last_sync_date TEXT)";
+
+QString index(const char *name, const char *tableAndColumns) {
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2").arg(QLatin1String(name), QLatin1String(tableAndColumns));
+}
+
+void exec(SQLite::Database &db, const QString &sql) {
+    db.exec(sql.toStdString());
+}
+
+void exec(SQLite::Database &db, const char *sql) {
+    db.exec(sql);
+}
+
+} // namespace
+
+DatabaseHelper::DatabaseHelper(QString filePath, const Clock &clock) : m_path(std::move(filePath)), m_clock(clock) {}
+
+DatabaseHelper::~DatabaseHelper() = default;
+
+SQLite::Database &DatabaseHelper::database() {
+    if (!_database) _database = _initDatabase();
+    return *_database;
+}
+
+std::unique_ptr<SQLite::Database> DatabaseHelper::_initDatabase() {
+    zlog::line("Database path: " + m_path);
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    auto db = std::make_unique<SQLite::Database>(m_path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db->setBusyTimeout(5000);
+    // WAL with synchronous=NORMAL: a crash of the program loses no committed transaction and a power
+    // cut never corrupts the file.
+    db->exec("PRAGMA journal_mode=WAL");
+    db->exec("PRAGMA synchronous=NORMAL");
+    // The declared references are documentation only; rows are removed explicitly.
+    db->exec("PRAGMA foreign_keys=OFF");
+
+    const int version = db->execAndGet("PRAGMA user_version").getInt();
+    if (version == 0) {
+        // The whole schema and its version in one transaction: a creation cut short leaves an empty
+        // file of version 0, which the next open creates again.
+        SQLite::Transaction transaction(*db);
+        _onCreate(*db, kSchemaVersion);
+        db->exec("PRAGMA user_version=" + std::to_string(kSchemaVersion));
+        transaction.commit();
+    }
+    return db;
+}
+
+void DatabaseHelper::_onCreate(SQLite::Database &db, int version) {
+    zlog::line("Database onCreate: Creating all tables for version " + QString::number(version));
+    exec(db, kCreateZuvUser);
+    zlog::line("Table zuvuser created.");
+    exec(db, kCreateLessonsLocal);
+    zlog::line("Table lessonslocal created with syncfilterdate as Unix timestamp cursor.");
+    exec(db, index("idx_lessonslocal_userid", "lessonslocal (userid)"));
+    exec(db, index("idx_lessonslocal_idonserver", "lessonslocal (idonserver)"));
+    exec(db, index("idx_lessonslocal_syncfilterdate", "lessonslocal (syncfilterdate)"));
+    exec(db, index("idx_lessonslocal_userid_syncfilterdate", "lessonslocal (userid, syncfilterdate)"));
+    exec(db, index("idx_lessonslocal_lessonsubject", "lessonslocal (lessonsubject)"));
+    exec(db, index("idx_lessonslocal_studentgrade", "lessonslocal (studentgrade)"));
+    zlog::line("Indexes for lessonslocal created successfully.");
+    exec(db, kCreateUserActivities);
+    zlog::line("Table useractivities created with sent_to_server column.");
+    zlog::line("Table useractivities created with all columns.");
+    exec(db, index("idx_useractivities_userid_day", "useractivities (userid, activitiesday)"));
+    exec(db, index("idx_useractivities_sync_status", "useractivities (sync_status)"));
+    exec(db, kCreateSafeSync);
+    zlog::line("Table useractivities_safe_sync staging table created.");
+    exec(db, index("idx_safesync_userid_day", "useractivities_safe_sync (userid, activitiesday)"));
+    exec(db, index("idx_safesync_session", "useractivities_safe_sync (sync_session_id)"));
+    zlog::line("Indexes for useractivities_safe_sync created.");
+    exec(db, kCreateStudentProgress);
+    zlog::line("Table studentprogress created.");
+    exec(db, kCreateSyncRecovery);
+    zlog::line("Table sync_recovery created.");
+    exec(db, kCreateDayTracker);
+    zlog::line("Table DayTracker created.");
+    exec(db, kCreateStudentExams);
+    zlog::line("Table student_exams created.");
+    exec(db, index("idx_studentexams_id_on_server", "student_exams (id_on_server)"));
+    exec(db, index("idx_studentexams_exam_id", "student_exams (exam_id)"));
+    exec(db, index("idx_studentexams_userid", "student_exams (userid)"));
+    exec(db, index("idx_studentexams_subject_grade", "student_exams (exam_subject, student_grade)"));
+    zlog::line("Indexes for student_exams created.");
+    exec(db, kCreateStudentExamAnswers);
+    zlog::line("Table student_exam_answers created.");
+    exec(db, index("idx_exam_answers_exam_id", "student_exam_answers (exam_id)"));
+    exec(db, index("idx_exam_answers_userid", "student_exam_answers (userid)"));
+    exec(db, index("idx_exam_answers_session", "student_exam_answers (session_id)"));
+    exec(db, index("idx_exam_answers_sync_status", "student_exam_answers (sync_status)"));
+    zlog::line("Indexes for student_exam_answers created.");
+    exec(db, kCreateBooksIndex);
+    zlog::line("Table books_index created with new section and subsection columns.");
+    exec(db, index("idx_booksindex_lessonpartid", "books_index (lessonpartid)"));
+    exec(db, index("idx_booksindex_subject_grade", "books_index (lessonsubject, student_grade)"));
+    exec(db, index("idx_booksindex_chapter", "books_index (chapter_number, sub_chapter_number)"));
+    exec(db, index("idx_booksindex_full_structure",
+                   "books_index (lessonsubject, student_grade, chapter_number, sub_chapter_number, section_number, "
+                   "subsection_number)"));
+    zlog::line("Indexes for books_index created.");
+    exec(db, kCreateEventManager);
+    zlog::line("Table event_manager created.");
+    exec(db, index("idx_eventmanager_userid", "event_manager (user_id)"));
+    exec(db, index("idx_eventmanager_timestamp", "event_manager (time_stamp)"));
+    exec(db, kCreateSavedPages);
+    zlog::line("Table saved_pages created.");
+    exec(db, index("idx_savedpages_user_grade_subject", "saved_pages (user_id, student_grade, subject)"));
+    zlog::line("Indexes for saved_pages created.");
+    exec(db, kCreateSyncTracking);
+    zlog::line("Table sync_tracking created.");
+}
+
+void DatabaseHelper::nukeAllUserData() {
+    SQLite::Database &db = database();
+    // Fixed table names, in the order the wipe is defined; sync_recovery stays.
+    static const char *const tables[] = {"lessonslocal",  "useractivities",       "studentprogress",
+                                         "DayTracker",    "student_exams",        "student_exam_answers",
+                                         "books_index",   "sync_tracking",        "event_manager",
+                                         "saved_pages",   "useractivities_safe_sync", "zuvuser"};
+    for (const char *table : tables) db.exec(std::string("DELETE FROM ") + table);
+    zlog::line("DatabaseHelper: All user data nuked from all tables");
+}

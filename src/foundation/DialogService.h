@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+#include <deque>
+#include <functional>
+#include <memory>
+
+class DialogRequest;
+
+struct DialogButton {
+    QString id;
+    QString text;
+    // How the view paints it: "accent" (the violet action text), "destructive" (red) or "plain".
+    QString style = QStringLiteral("accent");
+};
+
+// A dialog as a flow describes it; the QML dialog host renders it.
+struct DialogSpec {
+    QString title;
+    QString body;
+    QList<DialogButton> buttons;
+    QString defaultButton;    // the button that has the keyboard focus when the dialog opens
+    bool dismissible = false; // whether a tap outside (or Esc) closes it
+    // Which look the host uses ("standard", or a screen's own such as "failure"), and its extra
+    // values (for example the technical details of a failed sign-in).
+    QString variant = QStringLiteral("standard");
+    QVariantMap extra;
+};
+
+// Shows one dialog at a time and hands the answer back to the awaiting flow: the id of the pressed
+// button, or an empty text when a tap outside closed it. Tests install a scripted answerer instead.
+class DialogService : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool open READ isOpen NOTIFY currentChanged)
+    Q_PROPERTY(QString title READ title NOTIFY currentChanged)
+    Q_PROPERTY(QString body READ body NOTIFY currentChanged)
+    Q_PROPERTY(QVariantList buttons READ buttons NOTIFY currentChanged)
+    Q_PROPERTY(QString defaultButton READ defaultButton NOTIFY currentChanged)
+    Q_PROPERTY(bool dismissible READ dismissible NOTIFY currentChanged)
+    Q_PROPERTY(QString variant READ variant NOTIFY currentChanged)
+    Q_PROPERTY(QVariantMap extra READ extra NOTIFY currentChanged)
+    // Changes with every dialog shown, so the view can tell one dialog from the next.
+    Q_PROPERTY(int serial READ serial NOTIFY currentChanged)
+
+public:
+    using Answerer = std::function<QString(const DialogSpec &)>;
+    ~DialogService() override;
+
+    QCoro::Task<QString> show(DialogSpec spec);
+
+    // From the view: a button was pressed, or the user tapped outside / pressed Esc.
+    Q_INVOKABLE void answer(const QString &buttonId);
+    Q_INVOKABLE void dismiss();
+
+    void setScriptedAnswerer(Answerer answerer) { m_answerer = std::move(answerer); }
+    const QList<DialogSpec> &history() const { return m_history; }
+
+    bool isOpen() const { return bool(m_current); }
+    QString title() const;
+    QString body() const;
+    QVariantList buttons() const;
+    QString defaultButton() const;
+    bool dismissible() const;
+    QString variant() const;
+    QVariantMap extra() const;
+    int serial() const { return m_serial; }
+
+signals:
+    void currentChanged();
+
+private:
+    void showNext();
+    void finish(const QString &answer);
+
+    std::shared_ptr<DialogRequest> m_current;
+    std::deque<std::shared_ptr<DialogRequest>> m_queue;
+    Answerer m_answerer;
+    QList<DialogSpec> m_history;
+    int m_serial = 0;
+};

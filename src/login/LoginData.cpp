@@ -1,0 +1,3 @@
+#include "LoginData.h"
+
+LoginData::LoginData(AppContext &context) : m_context(context) {}

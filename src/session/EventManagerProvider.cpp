@@ -1,0 +1,3 @@
+#include "EventManagerProvider.h"
+
+EventManagerProvider::EventManagerProvider(AppContext &context) : m_context(context) {}

@@ -1,0 +1,3 @@
+#include "SyncInfoProvider.h"
+
+SyncInfoProvider::SyncInfoProvider(AppContext &context) : m_context(context) {}

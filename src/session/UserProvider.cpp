@@ -1,0 +1,3 @@
+#include "UserProvider.h"
+
+UserProvider::UserProvider(AppContext &context) : m_context(context) {}

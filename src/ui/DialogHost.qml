@@ -1,0 +1,144 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Zuv1
+
+// Renders the dialog that a flow is waiting on. Tab moves between the buttons, Enter presses the
+// focused one (the flow's default first), and Esc counts as a tap outside: it closes only dialogs
+// that a tap outside closes.
+Popup {
+    id: host
+    objectName: "dialogHost"
+    readonly property var dialogs: app.dialogs
+    property int shownSerial: -1
+    property bool detailsOpen: false
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(parent ? parent.width - 48 : 420, 440)
+    modal: true
+    focus: true
+    visible: dialogs.open
+    closePolicy: dialogs.dismissible ? (Popup.CloseOnEscape | Popup.CloseOnPressOutside) : Popup.NoAutoClose
+    padding: 24
+
+    onOpened: {
+        shownSerial = dialogs.serial
+        detailsOpen = false
+        focusDefaultButton()
+    }
+    onClosed: {
+        // Closed by a tap outside or Esc, not by the service moving on.
+        if (dialogs.open && dialogs.serial === shownSerial)
+            dialogs.dismiss()
+    }
+    Connections {
+        target: host.dialogs
+        function onCurrentChanged() {
+            if (host.dialogs.open && host.opened && host.dialogs.serial !== host.shownSerial) {
+                host.shownSerial = host.dialogs.serial
+                host.detailsOpen = false
+                host.focusDefaultButton()
+            }
+        }
+    }
+
+    function focusDefaultButton() {
+        for (let i = 0; i < buttonRepeater.count; ++i) {
+            const item = buttonRepeater.itemAt(i)
+            if (item && item.buttonId === dialogs.defaultButton) { item.forceActiveFocus(); return }
+        }
+        if (buttonRepeater.count > 0 && buttonRepeater.itemAt(buttonRepeater.count - 1))
+            buttonRepeater.itemAt(buttonRepeater.count - 1).forceActiveFocus()
+    }
+
+    background: Rectangle {
+        color: Theme.dialogBackground
+        radius: 16
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 16
+
+        Label {
+            objectName: "dialogTitle"
+            Layout.fillWidth: true
+            text: host.dialogs.title
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.family: "Lato"
+            font.pixelSize: 20
+            font.weight: Font.DemiBold
+            color: Theme.dialogTitle
+        }
+        Label {
+            objectName: "dialogBody"
+            Layout.fillWidth: true
+            visible: text.length > 0
+            text: host.dialogs.body
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.family: "Lato"
+            font.pixelSize: 15
+            color: Theme.dialogText
+        }
+
+        // Optional collapsible details (for example the technical details of a failure).
+        ColumnLayout {
+            Layout.fillWidth: true
+            visible: (host.dialogs.extra.detailsText || "").length > 0
+            spacing: 8
+            ItemDelegate {
+                objectName: "dialogDetailsToggle"
+                Layout.fillWidth: true
+                text: (host.detailsOpen ? "▾ " : "▸ ") + (host.dialogs.extra.detailsLabel || "")
+                font.family: "Lato"
+                onClicked: host.detailsOpen = !host.detailsOpen
+            }
+            TextArea {
+                objectName: "dialogDetails"
+                Layout.fillWidth: true
+                visible: host.detailsOpen
+                readOnly: true
+                selectByMouse: true
+                textFormat: TextEdit.PlainText
+                wrapMode: TextEdit.WrapAnywhere
+                text: host.dialogs.extra.detailsText || ""
+                font.family: "Roboto Mono"
+                font.pixelSize: 12
+                color: Theme.dialogText
+                background: Rectangle { color: Theme.dark ? "#1A1D29" : "#F3F4F6"; radius: 6 }
+            }
+        }
+
+        RowLayout {
+            Layout.alignment: Qt.AlignRight
+            spacing: 8
+            Repeater {
+                id: buttonRepeater
+                model: host.dialogs.buttons
+                delegate: Button {
+                    required property var modelData
+                    readonly property string buttonId: modelData.id
+                    objectName: "dialogButton_" + modelData.id
+                    text: modelData.text
+                    flat: true
+                    font.family: "Lato"
+                    font.weight: Font.DemiBold
+                    activeFocusOnTab: true
+                    contentItem: Label {
+                        text: parent.text
+                        textFormat: Text.PlainText
+                        font: parent.font
+                        color: modelData.style === "destructive" ? Theme.destructive
+                             : modelData.style === "accent" ? Theme.dialogAction : Theme.dialogText
+                        horizontalAlignment: Text.AlignHCenter
+                    }
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
+                    onClicked: host.dialogs.answer(buttonId)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,54 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Zuv1
+
+// The window: shows the navigator's top page, the dialog host and the message bar.
+ApplicationWindow {
+    id: window
+    objectName: "mainWindow"
+    title: app.title
+    width: 1100
+    height: 760
+    minimumWidth: 360
+    minimumHeight: 420
+    visible: true
+    color: Theme.pageBackground
+
+    Material.theme: Theme.dark ? Material.Dark : Material.Light
+    Material.primary: Theme.primary
+    Material.accent: Theme.dark ? "#A78BFA" : "#7C3AED"
+    Material.background: Theme.pageBackground
+    Material.foreground: Theme.textOnSurface
+
+    Binding {
+        target: Theme
+        property: "dark"
+        value: app.theme.darkMode
+    }
+
+    Behavior on color { ColorAnimation { duration: Theme.themeAnimationMs } }
+
+    Loader {
+        id: pageLoader
+        objectName: "pageLoader"
+        anchors.fill: parent
+        focus: true
+    }
+
+    function showTopPage() {
+        const page = app.navigator.currentPage
+        pageLoader.source = ""
+        if (page)
+            pageLoader.setSource(Qt.resolvedUrl("../" + page.viewName), { controller: page })
+    }
+
+    Connections {
+        target: app.navigator
+        function onCurrentPageChanged() { window.showTopPage() }
+    }
+    Component.onCompleted: showTopPage()
+
+    DialogHost { id: dialogHost }
+    ToastBar { id: toastBar }
+}

@@ -1,0 +1,34 @@
+import QtQuick
+import QtQuick.Controls
+import Zuv1
+
+// The floating message bar at the bottom of the window.
+Rectangle {
+    id: bar
+    objectName: "toastBar"
+    readonly property var toasts: app.toasts
+    parent: Overlay.overlay
+    z: 1000
+    visible: toasts.visible
+    anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
+    anchors.bottom: parent ? parent.bottom : undefined
+    anchors.bottomMargin: 24
+    width: Math.min(parent ? parent.width - 32 : 400, Math.max(240, label.implicitWidth + 40))
+    height: label.implicitHeight + 28
+    radius: 8
+    color: toasts.kind === "error" ? "#991B1B" : toasts.kind === "success" ? "#166534" : "#323232"
+
+    Label {
+        id: label
+        objectName: "toastText"
+        anchors.centerIn: parent
+        width: parent.width - 40
+        text: bar.toasts.message
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignHCenter
+        color: "white"
+        font.family: "Lato"
+        font.pixelSize: 15
+    }
+}

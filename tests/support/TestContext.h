@@ -1,0 +1,50 @@
+#pragma once
+
+#include "TestClock.h"
+#include "foundation/AppContext.h"
+#include "platform/Connectivity.h"
+#include "platform/Preferences.h"
+#include "platform/SecureStorage.h"
+#include "platform/UrlLauncher.h"
+#include "platform/WakeLock.h"
+
+#include <QCoro/QCoroTask>
+#include <QTemporaryDir>
+#include <memory>
+
+// An AppContext over in-memory platform services, a test clock and a database file in its own
+// temporary folder. The typed accessors reach the twins for arranging and checking.
+class TestContext {
+public:
+    explicit TestContext(const QString &serverBaseUrl = QStringLiteral("http://127.0.0.1:9"));
+    ~TestContext();
+
+    AppContext &context() { return *m_context; }
+    AppContext *operator->() { return m_context.get(); }
+    QString dataDir() const { return m_dir.path(); }
+
+    TestClock &clock() { return *m_clock; }
+    MemorySecureStorage &secureStorage() { return *m_secureStorage; }
+    MemoryPreferences &preferences() { return *m_preferences; }
+    FakeConnectivity &connectivity() { return *m_connectivity; }
+    MemoryWakeLock &wakeLock() { return *m_wakeLock; }
+    RecordingUrlLauncher &urlLauncher() { return *m_urlLauncher; }
+
+private:
+    QTemporaryDir m_dir;
+    TestClock *m_clock;
+    MemorySecureStorage *m_secureStorage;
+    MemoryPreferences *m_preferences;
+    FakeConnectivity *m_connectivity;
+    MemoryWakeLock *m_wakeLock;
+    RecordingUrlLauncher *m_urlLauncher;
+    std::unique_ptr<AppContext> m_context;
+};
+
+// Runs a task to its end on a local event loop and gives its result.
+template <typename T> T await(QCoro::Task<T> &&task) {
+    return QCoro::waitFor(std::move(task));
+}
+inline void await(QCoro::Task<> &&task) {
+    QCoro::waitFor(std::move(task));
+}
