@@ -14,7 +14,7 @@
 
 Q_IMPORT_QML_PLUGIN(Zuv1Plugin)
 
-Zuv1App::Zuv1App(std::unique_ptr<AppContext> context) : m_context(std::move(context)) {
+Zuv1App::Zuv1App(AppContext &context) : m_context(&context) {
     QQuickStyle::setStyle(QStringLiteral("Material"));
     registerAppRoutes(*m_context);
     m_engine = std::make_unique<QQmlApplicationEngine>();

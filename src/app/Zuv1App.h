@@ -7,8 +7,7 @@
 class AppContext;
 class QQmlApplicationEngine;
 
-// The root of the program: builds the shared AppContext once, exposes it to the views as "app" and
-// loads the window, which shows the top page of the navigator in the theme of ThemeProvider.
+// The root of the program: exposes the shared AppContext to the views as "app" and loads the window, which shows the top page of the navigator in the theme of ThemeProvider.
 class Zuv1App : public QObject {
     Q_OBJECT
     Q_PROPERTY(QObject *navigator READ navigator CONSTANT)
@@ -18,7 +17,7 @@ class Zuv1App : public QObject {
     Q_PROPERTY(QString title READ title CONSTANT)
 
 public:
-    explicit Zuv1App(std::unique_ptr<AppContext> context);
+    explicit Zuv1App(AppContext &context);
     ~Zuv1App() override;
 
     // Loads the window and opens the initial route "/". False when the window could not be made.
@@ -36,6 +35,6 @@ public:
     static QUrl mainUrl();
 
 private:
-    std::unique_ptr<AppContext> m_context;
+    AppContext *m_context;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
 };

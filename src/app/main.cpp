@@ -100,7 +100,8 @@ int main(int argc, char **argv) {
     services.wakeLock = std::make_unique<SystemWakeLock>();
     services.urlLauncher = std::make_unique<DesktopUrlLauncher>();
 
-    Zuv1App root(std::make_unique<AppContext>(std::move(settings), std::move(services)));
+    AppContext context(std::move(settings), std::move(services));
+    Zuv1App root(context);
     if (!root.start()) {
         std::fprintf(stderr, "zuv1: the window could not be created\n");
         return 1;
