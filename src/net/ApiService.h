@@ -1,0 +1,68 @@
+#pragma once
+
+#include "net/HttpHelpers.h"
+#include "net/LoginResponse.h"
+
+#include <QString>
+#include <QUrl>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkRequest;
+
+// The client of the learning server's REST interface: sign-in, the user's profile details, the
+// lesson feed with its total count, and the update of one lesson. An HTML answer on any route means
+// a network that blocks the API and fails with one recognisable error. Failures are ClientError
+// ("Exception: " + message); a request that got no answer throws TransportError. Nothing retries.
+// Keep the service alive until its tasks end.
+class ApiService {
+public:
+    struct Timeouts {
+        std::chrono::milliseconds login{15000};
+        std::chrono::milliseconds userDetails{15000};
+        std::chrono::milliseconds lessons{60000};
+        std::chrono::milliseconds totalCount{60000};
+        std::chrono::milliseconds update{30000};
+    };
+
+    // serverBaseUrl: scheme and host, no trailing slash.
+    explicit ApiService(const QString &serverBaseUrl);
+    ApiService(const QString &serverBaseUrl, Timeouts timeouts);
+    ~ApiService();
+    ApiService(const ApiService &) = delete;
+    ApiService &operator=(const ApiService &) = delete;
+
+    // The REST root: the server base URL followed by "/wp-json".
+    QString baseUrl() const { return m_baseUrl; }
+    const Timeouts &timeouts() const { return m_timeouts; }
+
+    QCoro::Task<LoginResponse> login(QString username, QString password);
+    QCoro::Task<QVariantMap> getUserDetails(QString userId, QString token);
+    // One page of up to 100 lessons changed after the cursor (seconds since the epoch).
+    QCoro::Task<QVariantList> getZuvLessons(QString preferredlanguage, QString studentGrade,
+                                            QString token, qint64 updatedAfter);
+    // 0 whenever the server does not say; only transport and blocked-network failures escape.
+    QCoro::Task<qint64> getZuvLessonsTotalCount(QString preferredlanguage, QString studentGrade,
+                                                QString token, qint64 updatedAfter);
+    QCoro::Task<QVariantMap> updateZuvLesson(QVariantMap body, qint64 lessonId, QString token);
+
+private:
+    QNetworkRequest _request(const QUrl &url, bool isLogin, const QString &token) const;
+    QUrl _lessonsUrl(bool countOnly, const QString &preferredlanguage, const QString &studentGrade,
+                     qint64 updatedAfter) const;
+    // Sends and applies the blocked-network check before anyone looks at the status.
+    QCoro::Task<http::Answer> _send(QString endpointName, QNetworkRequest request, QByteArray verb,
+                                    QByteArray body, std::chrono::milliseconds timeout);
+    static bool _isHtmlResponse(const http::Answer &answer);
+    static void _validateJsonResponse(const http::Answer &answer, const QString &endpointName);
+
+    QString m_baseUrl;
+    Timeouts m_timeouts;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+};

@@ -1,0 +1,210 @@
+#include "HttpHelpers.h"
+
+#include "foundation/Errors.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QStringDecoder>
+#include <QTimer>
+#include <QCoro/QCoroNetworkReply>
+
+#include <cmath>
+#include <memory>
+
+namespace http {
+namespace {
+
+struct DeleteLater {
+    void operator()(QObject *object) const { object->deleteLater(); }
+};
+
+// Errors of QNetworkReply below 200 are the connection's, 3xx the protocol's; 2xx and 4xx stand
+// for an HTTP status, which is an answer, not a transport failure.
+bool isTransportFailure(QNetworkReply::NetworkError error) {
+    const int code = int(error);
+    return (code >= 1 && code < 200) || (code >= 300 && code < 400);
+}
+
+QString socketReason(QNetworkReply::NetworkError error, const QString &qtText) {
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError: return QStringLiteral("Connection refused");
+    case QNetworkReply::RemoteHostClosedError: return QStringLiteral("Connection closed by the server");
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError: return QStringLiteral("Network is unreachable");
+    case QNetworkReply::SslHandshakeFailedError: return QStringLiteral("TLS handshake failed");
+    case QNetworkReply::ProtocolFailure:
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::ProtocolInvalidOperationError: return QStringLiteral("Invalid HTTP response");
+    default: return qtText;
+    }
+}
+
+TransportError transportError(const QNetworkReply &reply, const QUrl &url,
+                              std::optional<std::chrono::milliseconds> timeout, bool timedOut) {
+    if (timedOut && timeout) return TransportError(TransportError::Kind::Timeout, timeoutText(*timeout));
+    const QNetworkReply::NetworkError error = reply.error();
+    if (error == QNetworkReply::HostNotFoundError)
+        return TransportError(TransportError::Kind::HostLookup,
+                              QStringLiteral("Failed host lookup: '%1'").arg(url.host()));
+    if (error == QNetworkReply::TimeoutError)
+        return TransportError(TransportError::Kind::Timeout,
+                              QStringLiteral("TimeoutException: ") + reply.errorString());
+    const int port = url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
+    return TransportError(TransportError::Kind::Socket,
+                          QStringLiteral("SocketException: %1 (address = %2, port = %3)")
+                              .arg(socketReason(error, reply.errorString()), url.host())
+                              .arg(port));
+}
+
+QString jsonText(const QJsonValue &value) {
+    // QJsonDocument holds only objects and arrays, so a lone value is written inside an array.
+    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
+} // namespace
+
+QCoro::Task<Answer> send(QNetworkAccessManager &manager, QNetworkRequest request, QByteArray verb,
+                         QByteArray body, std::optional<std::chrono::milliseconds> timeout) {
+    const QUrl url = request.url();
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(
+        verb == "GET" ? manager.get(request) : manager.sendCustomRequest(request, verb, body));
+
+    bool timedOut = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    if (timeout) {
+        QNetworkReply *pending = reply.get();
+        QObject::connect(&timer, &QTimer::timeout, pending, [&timedOut, pending] {
+            timedOut = true;
+            // Queued, so the reply finishes (and this coroutine may end) outside the timer's signal.
+            QMetaObject::invokeMethod(pending, &QNetworkReply::abort, Qt::QueuedConnection);
+        });
+        timer.start(*timeout);
+    }
+
+    co_await reply.get();
+    timer.stop();
+
+    if (timedOut || isTransportFailure(reply->error()))
+        throw transportError(*reply, url, timeout, timedOut);
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) throw transportError(*reply, url, timeout, false);
+
+    Answer answer;
+    answer.status = status.toInt();
+    if (reply->hasRawHeader("Content-Type"))
+        answer.contentType = QString::fromLatin1(reply->rawHeader("Content-Type"));
+    answer.body = decodeBody(reply->readAll(), answer.contentType);
+    co_return answer;
+}
+
+QString decodeBody(const QByteArray &body, const QString &contentType) {
+    QByteArray charset;
+    const QStringList parts = contentType.split(QLatin1Char(';'));
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QString parameter = parts[i].trimmed();
+        if (!parameter.startsWith(QLatin1String("charset="), Qt::CaseInsensitive)) continue;
+        QString name = parameter.mid(8).trimmed();
+        if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))
+            name = name.mid(1, name.size() - 2);
+        charset = name.toLatin1();
+        break;
+    }
+    if (!charset.isEmpty()) {
+        QStringDecoder decoder(charset.constData());
+        if (decoder.isValid()) return decoder.decode(body);
+    }
+    return QString::fromUtf8(body);
+}
+
+QString excerpt(const QString &body) {
+    return body.left(200) + QStringLiteral("...");
+}
+
+QString timeoutText(std::chrono::milliseconds timeout) {
+    // Written like the platform's own duration text: hours:minutes:seconds.microseconds.
+    const qint64 micros = std::chrono::duration_cast<std::chrono::microseconds>(timeout).count();
+    const qint64 totalSeconds = micros / 1000000;
+    return QStringLiteral("TimeoutException after %1:%2:%3.%4: Future not completed")
+        .arg(totalSeconds / 3600)
+        .arg((totalSeconds / 60) % 60, 2, 10, QLatin1Char('0'))
+        .arg(totalSeconds % 60, 2, 10, QLatin1Char('0'))
+        .arg(micros % 1000000, 6, 10, QLatin1Char('0'));
+}
+
+QJsonValue parseJson(const QString &text) {
+    // QJsonDocument parses only objects and arrays; wrapping the text lets a bare value through and
+    // still rejects trailing garbage.
+    QJsonParseError error;
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QByteArray("[") + text.toUtf8() + QByteArray("]"), &error);
+    if (error.error != QJsonParseError::NoError)
+        throw JsonError(QStringLiteral("FormatException: %1 (at character %2)")
+                            .arg(error.errorString())
+                            .arg(qMax(1, error.offset)));
+    const QJsonArray array = document.array();
+    if (array.size() != 1)
+        throw JsonError(array.isEmpty() ? QStringLiteral("FormatException: Unexpected end of input")
+                                        : QStringLiteral("FormatException: Unexpected character"));
+    return array.first();
+}
+
+QJsonValue tryParseJson(const QString &text) {
+    try {
+        return parseJson(text);
+    } catch (const JsonError &) {
+        return QJsonValue(QJsonValue::Undefined);
+    }
+}
+
+QByteArray orderedObject(std::initializer_list<std::pair<QString, QJsonValue>> members) {
+    QString text = QStringLiteral("{");
+    bool first = true;
+    for (const auto &[key, value] : members) {
+        if (!first) text += QLatin1Char(',');
+        first = false;
+        text += jsonText(key) + QLatin1Char(':') + jsonText(value);
+    }
+    text += QLatin1Char('}');
+    return text.toUtf8();
+}
+
+QString valueText(const QJsonValue &value) {
+    switch (value.type()) {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined: return QStringLiteral("null");
+    case QJsonValue::String: return value.toString();
+    case QJsonValue::Double: {
+        const QVariant number = value.toVariant();
+        if (number.typeId() == QMetaType::LongLong) return QString::number(number.toLongLong());
+        const double d = value.toDouble();
+        QString text = QString::number(d, 'g', QLocale::FloatingPointShortest);
+        if (std::isfinite(d) && !text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
+            text += QStringLiteral(".0");
+        return text;
+    }
+    default: return jsonText(value);
+    }
+}
+
+QString typeName(const QJsonValue &value) {
+    switch (value.type()) {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined: return QStringLiteral("Null");
+    case QJsonValue::Bool: return QStringLiteral("bool");
+    case QJsonValue::Double:
+        return value.toVariant().typeId() == QMetaType::LongLong ? QStringLiteral("int")
+                                                                  : QStringLiteral("double");
+    case QJsonValue::String: return QStringLiteral("String");
+    case QJsonValue::Array: return QStringLiteral("List");
+    case QJsonValue::Object: return QStringLiteral("Map");
+    }
+    return QStringLiteral("Null");
+}
+
+} // namespace http

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QNetworkRequest>
+#include <QString>
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <initializer_list>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+class QNetworkAccessManager;
+
+// A body that is not the JSON a reader expected: the parser's own failure, or a value of the wrong
+// JSON type under a key.
+class JsonError : public std::runtime_error {
+public:
+    explicit JsonError(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) {}
+    QString text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+// What the server clients share: one request with a time-out, the decoded answer, and the small
+// text helpers their messages are made of.
+namespace http {
+
+struct Answer {
+    int status = 0;
+    QString contentType; // the "Content-Type" header as sent; null when there is none
+    QString body;        // decoded by the declared charset
+};
+
+// Sends one request and waits for its whole answer, at most `timeout` when one is given. An answer
+// of any status is returned as it is; a request that got no answer throws TransportError. Nothing
+// is retried. The manager must outlive the task.
+QCoro::Task<Answer> send(QNetworkAccessManager &manager, QNetworkRequest request, QByteArray verb,
+                         QByteArray body = {},
+                         std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+
+// The body as text, by the charset of the content type; UTF-8 when none is declared or it is unknown.
+QString decodeBody(const QByteArray &body, const QString &contentType);
+
+// The first 200 characters of the body (all of it when shorter) followed by "...".
+QString excerpt(const QString &body);
+
+// "TimeoutException after 0:00:15.000000: Future not completed" for a 15 s time-out.
+QString timeoutText(std::chrono::milliseconds timeout);
+
+// Parses any JSON value (also a bare text or number); throws JsonError with the parser's message.
+QJsonValue parseJson(const QString &text);
+// The same, giving an undefined value instead of throwing.
+QJsonValue tryParseJson(const QString &text);
+
+// A compact JSON object whose keys keep the given order (QJsonObject would sort them).
+QByteArray orderedObject(std::initializer_list<std::pair<QString, QJsonValue>> members);
+
+// A JSON value as it reads inside a message: null and absent as "null", texts bare, numbers in
+// decimal (a floating-point number always with a fraction), others as compact JSON.
+QString valueText(const QJsonValue &value);
+
+// The name of a JSON value's kind, as messages and logs mention it.
+QString typeName(const QJsonValue &value);
+
+} // namespace http
