@@ -12,7 +12,6 @@
 #include <QTimer>
 #include <QCoro/QCoroNetworkReply>
 
-#include <cmath>
 #include <memory>
 
 namespace http {
@@ -182,11 +181,7 @@ QString valueText(const QJsonValue &value) {
     case QJsonValue::Double: {
         const QVariant number = value.toVariant();
         if (number.typeId() == QMetaType::LongLong) return QString::number(number.toLongLong());
-        const double d = value.toDouble();
-        QString text = QString::number(d, 'g', QLocale::FloatingPointShortest);
-        if (std::isfinite(d) && !text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
-            text += QStringLiteral(".0");
-        return text;
+        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
     }
     default: return jsonText(value);
     }

@@ -60,7 +60,7 @@ QJsonValue tryParseJson(const QString &text);
 QByteArray orderedObject(std::initializer_list<std::pair<QString, QJsonValue>> members);
 
 // A JSON value as it reads inside a message: null and absent as "null", texts bare, numbers in
-// decimal (a floating-point number always with a fraction), others as compact JSON.
+// decimal, others as compact JSON.
 QString valueText(const QJsonValue &value);
 
 // The name of a JSON value's kind, as messages and logs mention it.

@@ -3,7 +3,6 @@
 #include "net/HttpHelpers.h"
 
 #include <QJsonValue>
-#include <cmath>
 
 namespace {
 
@@ -33,13 +32,9 @@ std::optional<bool> boolean(const QJsonObject &json, const QString &key) {
 std::optional<qint64> integer(const QJsonObject &json, const QString &key) {
     const QJsonValue value = json.value(key);
     if (isNull(value)) return std::nullopt;
-    if (value.isDouble()) {
-        const QVariant number = value.toVariant();
-        if (number.typeId() == QMetaType::LongLong) return number.toLongLong();
-        // A whole number written with a fraction ("7.0") is still an id; 7.5 is not.
-        const double d = value.toDouble();
-        if (std::isfinite(d) && d == std::trunc(d) && std::abs(d) < 9.0e15) return qint64(d);
-    }
+    // Qt's parser keeps whole numbers as integers, so a double here (7.5) is not an id.
+    const QVariant number = value.toVariant();
+    if (value.isDouble() && number.typeId() == QMetaType::LongLong) return number.toLongLong();
     wrongType(key, value, "int");
 }
 
