@@ -15,7 +15,12 @@
 Q_IMPORT_QML_PLUGIN(Zuv1Plugin)
 
 Zuv1App::Zuv1App(AppContext &context) : m_context(&context) {
-    QQuickStyle::setStyle(QStringLiteral("Material"));
+    // The style is fixed per process, before the first view loads.
+    static const bool styled = [] {
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        return true;
+    }();
+    Q_UNUSED(styled);
     registerAppRoutes(*m_context);
     m_engine = std::make_unique<QQmlApplicationEngine>();
     // Qt 6.4 places the module Zuv1 at qrc:/Zuv1.

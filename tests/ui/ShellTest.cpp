@@ -18,6 +18,15 @@ namespace {
 
 QStringList g_warnings;
 
+// Items inside popups are found through the item tree, not the object tree.
+QQuickItem *findItem(QQuickItem *root, const QString &name) {
+    if (!root) return nullptr;
+    if (root->objectName() == name) return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = findItem(child, name)) return found;
+    return nullptr;
+}
+
 void recordWarnings(QtMsgType type, const QMessageLogContext &, const QString &message) {
     if (type != QtDebugMsg && type != QtInfoMsg) g_warnings << message;
 }
@@ -41,8 +50,7 @@ protected:
         EXPECT_NE(window, nullptr);
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
         // The start route hands over to the sign-in screen after its first frame.
-        QTRY_VERIFY_WITH_TIMEOUT(t->navigator().top<LoginScreen>() != nullptr, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(pageItem(window) != nullptr, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return t->navigator().top<LoginScreen>() && pageItem(window); }, 5000));
         return window;
     }
 
@@ -82,20 +90,20 @@ TEST_F(Shell, DialogsWorkByKeyboard) {
                     .defaultButton = "no"};
 
     auto first = dialogs.show(spec);
-    auto *noButton = window->findChild<QQuickItem *>("dialogButton_no");
-    QTRY_VERIFY_WITH_TIMEOUT(noButton && noButton->hasActiveFocus(), 5000);
+    auto button = [window](const char *name) { return findItem(window->contentItem(), name); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button("dialogButton_no") && button("dialogButton_no")->hasActiveFocus(); }, 5000))
+        << "the default button has the focus";
     QTest::keyClick(window, Qt::Key_Escape);
     QCoreApplication::processEvents();
     EXPECT_TRUE(dialogs.isOpen()) << "Esc acts as a tap outside, which this dialog ignores";
     QTest::keyClick(window, Qt::Key_Tab);
-    auto *yesButton = window->findChild<QQuickItem *>("dialogButton_yes");
-    QTRY_VERIFY_WITH_TIMEOUT(yesButton->hasActiveFocus(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button("dialogButton_yes")->hasActiveFocus(); }, 5000)) << "Tab moves on";
     QTest::keyClick(window, Qt::Key_Return);
     EXPECT_EQ(await(std::move(first)), "yes");
 
     spec.dismissible = true;
     auto second = dialogs.show(spec);
-    QTRY_VERIFY_WITH_TIMEOUT(window->findChild<QQuickItem *>("dialogButton_no")->hasActiveFocus(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button("dialogButton_no") && button("dialogButton_no")->hasActiveFocus(); }, 5000));
     QTest::keyClick(window, Qt::Key_Escape);
     EXPECT_EQ(await(std::move(second)), QString()) << "Esc closes a dialog that a tap outside closes";
     EXPECT_FALSE(dialogs.isOpen());
