@@ -1,12 +1,30 @@
 #pragma once
 
+#include "data/SyncTrack.h"
+
+#include <QList>
 #include <QString>
+#include <QStringList>
+#include <QVariantMap>
 #include <memory>
+#include <optional>
 
 namespace SQLite {
 class Database;
 }
 class Clock;
+
+// The day tracker as derived from the day tasks. endDate is the latest parseable term end date;
+// activeDay is 0 once the term is over.
+struct DayTrackerValues {
+    qint64 activeDay = 0;
+    qint64 totalLessonDays = 0;
+    std::optional<QString> endDate;
+    bool isTermOver = true;
+
+    // Keys "activeDay", "totalLessonDays", "endDate" (null when absent) and "isTermOver".
+    QVariantMap toMap() const;
+};
 
 // The one owner of the local SQLite database and of all the program's SQL. The connection opens
 // lazily on first use and stays open; a failed open or creation is thrown to the caller and the
@@ -29,6 +47,67 @@ public:
     // Deletes every row of the user's tables, one statement each and not in a transaction;
     // sync_recovery is kept.
     void nukeAllUserData();
+
+    // --- Users and progress (UserStore.cpp) ---
+
+    // The 43 columns of zuvuser, in table order: the keys a user map may hold.
+    static const QStringList &zuvUserColumns();
+
+    // Inserts the map's columns, replacing a row with the same user_id or username; the new row id.
+    // A key that is no zuvuser column is refused. Errors are thrown.
+    qint64 insertZuvUser(const QVariantMap &user);
+    // Sets every key of the map on the row of userId; the number of rows changed. Errors are thrown.
+    int updateZuvUser(qint64 userId, const QVariantMap &user);
+    std::optional<QVariantMap> getZuvUserByIdOrUsername(qint64 userId, const QString &username);
+    std::optional<QVariantMap> getAnyZuvUser();
+    QList<QVariantMap> getAllZuvUsers();
+    // Day tasks of the user waiting for upload. Errors are thrown.
+    int countPendingUploadsForUser(qint64 userId);
+    // Distinct lesson days downloaded for the user; 0 on any error.
+    int countUniqueLessonDaysForUser(qint64 userId);
+    // "ActiveDay", "EndDate" and "TotalLessonDays" of the user's row, or nothing (also on error).
+    std::optional<QVariantMap> getDayTrackerData(qint64 userId);
+    // Creates or updates the user's row; null arguments are never written, a new row starts at day
+    // 1. Errors are logged, never thrown.
+    void upsertDayTrackerForUser(std::optional<qint64> activeDay, std::optional<QString> endDate,
+                                 std::optional<qint64> totalLessonDays, qint64 userId);
+    // Derives the tracker from the user's day tasks of that grade, "today" from the clock. Each step
+    // logs its own errors; only a failure to open the database is thrown.
+    DayTrackerValues calculateDayTrackerValuesFromUserActivities(qint64 userId, const QString &studentGrade);
+    // The open day tasks of one lesson day, by subject. Errors are thrown.
+    QList<QVariantMap> getDayTasksForDay(qint64 day, const QString &studentGrade, qint64 userId);
+
+    // --- Sync bookkeeping (SyncStore.cpp) ---
+    // A failure to open the database is always thrown; other errors as each operation says.
+
+    // Insert or replace by sync_name; the row id, or 0 on error.
+    qint64 upsertSyncTrack(const SyncTrack &track);
+    std::optional<SyncTrack> getSyncTrack(const QString &syncName);
+    QList<SyncTrack> getAllSyncTracks();
+
+    // The recovery marker: one row at most. These throw their errors.
+    void upsertSyncRecovery(const QString &pageName);
+    std::optional<QVariantMap> getSyncRecovery();
+    void clearSyncRecovery();
+
+    // Staging of day tasks. These throw their errors.
+    // Stamps row with sync_session_id and created_at (the caller's map changes) and inserts it into
+    // useractivities_safe_sync; the new row id. A second row with the same id_on_server fails.
+    qint64 insertUserActivitySafeSync(QVariantMap &row, const QString &sessionId);
+    // Moves every staged row into useractivities (replacing by id_on_server) and empties the staging
+    // table, all in one transaction: on any failure both tables stay as they were.
+    void commitSafeSyncToUserActivities();
+    void rollbackSafeSync();
+    // The day task with that natural key, or nothing (also on error).
+    std::optional<QVariantMap> getUserActivityByKey(qint64 userId, const QString &activitiesDay,
+                                                    const QString &lessonsSubject, const QString &studentGrade);
+
+    // Sync events, one row per user and event name. Errors are logged: empty, null or 0.
+    QList<QVariantMap> getEventManagerEventsByUserId(qint64 userId);
+    std::optional<QVariantMap> getEventManagerEventByName(qint64 userId, const QString &eventName);
+    // Updates the user's row of that event name, or inserts one; the row id, or 0 on failure.
+    qint64 upsertEventManagerEvent(const QVariantMap &row);
+    int deleteEventManagerEventsByUserId(qint64 userId);
 
 private:
     std::unique_ptr<SQLite::Database> _initDatabase();
