@@ -1,3 +1,44 @@
 #include "SyncInfoProvider.h"
 
-SyncInfoProvider::SyncInfoProvider(AppContext &context) : m_context(context) {}
+#include "data/DatabaseHelper.h"
+#include "foundation/AppContext.h"
+#include "foundation/Errors.h"
+#include "foundation/Logging.h"
+
+SyncInfoProvider::SyncInfoProvider(DatabaseHelper &database, QObject *parent)
+    : QObject(parent), m_database(database) {}
+
+SyncInfoProvider::SyncInfoProvider(AppContext &context) : SyncInfoProvider(context.database()) {}
+
+void SyncInfoProvider::upsertSyncTrack(const SyncTrack &track) {
+    // The cursor is readable before the write, so the download never waits on the disk for it.
+    m_syncTracks.insert(track.syncName, track);
+    emit changed();
+    try {
+        m_database.upsertSyncTrack(track);
+        zlog::line("SyncInfoProvider: Sync track '" + track.syncName + "' upserted and saved to DB.");
+    } catch (const std::exception &e) {
+        zlog::line("SyncInfoProvider: FAILED to save sync track '" + track.syncName +
+                   "' to DB. Error: " + errorText(e));
+    }
+}
+
+std::optional<QString> SyncInfoProvider::getLastSyncDate() const {
+    const auto it = m_syncTracks.constFind(kLessonsSync);
+    if (it == m_syncTracks.cend()) return std::nullopt;
+    return it->lastSyncDate;
+}
+
+void SyncInfoProvider::setAllSyncTracks(const QList<SyncTrack> &tracks) {
+    QMap<QString, SyncTrack> byName;
+    for (const SyncTrack &track : tracks) byName.insert(track.syncName, track);
+    m_syncTracks = std::move(byName);
+    emit changed();
+    zlog::line("SyncInfoProvider: All sync tracks updated. Count: " + QString::number(m_syncTracks.size()));
+}
+
+void SyncInfoProvider::clearSyncInfo() {
+    m_syncTracks.clear();
+    emit changed();
+    zlog::line(QStringLiteral("SyncInfoProvider: All sync info cleared."));
+}
