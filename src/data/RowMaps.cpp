@@ -7,9 +7,7 @@
 
 namespace rowmaps {
 
-bool isNull(const QVariant &value) {
-    return !value.isValid() || value.isNull();
-}
+bool isNull(const QVariant &value) { return !value.isValid() || value.isNull(); }
 
 bool isInteger(const QVariant &value) {
     switch (value.typeId()) {
@@ -20,10 +18,8 @@ bool isInteger(const QVariant &value) {
     case QMetaType::Long:
     case QMetaType::ULong:
     case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
+    case QMetaType::UShort: return true;
+    default: return false;
     }
 }
 
@@ -67,9 +63,7 @@ QVariant fromOptional(const std::optional<qint64> &value) {
     return value ? QVariant::fromValue<qint64>(*value) : QVariant();
 }
 
-QVariant fromOptional(const std::optional<QString> &value) {
-    return value ? QVariant(*value) : QVariant();
-}
+QVariant fromOptional(const std::optional<QString> &value) { return value ? QVariant(*value) : QVariant(); }
 
 void bind(SQLite::Statement &statement, int index, const QVariant &value) {
     if (isNull(value)) {
@@ -77,26 +71,19 @@ void bind(SQLite::Statement &statement, int index, const QVariant &value) {
         return;
     }
     switch (value.typeId()) {
-    case QMetaType::Bool:
-        statement.bind(index, static_cast<int64_t>(value.toBool() ? 1 : 0));
-        return;
+    case QMetaType::Bool: statement.bind(index, static_cast<int64_t>(value.toBool() ? 1 : 0)); return;
     case QMetaType::Double:
-    case QMetaType::Float:
-        statement.bind(index, value.toDouble());
-        return;
+    case QMetaType::Float: statement.bind(index, value.toDouble()); return;
     case QMetaType::QByteArray: {
         const QByteArray bytes = value.toByteArray();
         statement.bind(index, bytes.constData(), static_cast<int>(bytes.size()));
         return;
     }
-    case QMetaType::QDate:
-        statement.bind(index, value.toDate().toString(Qt::ISODate).toStdString());
-        return;
+    case QMetaType::QDate: statement.bind(index, value.toDate().toString(Qt::ISODate).toStdString()); return;
     case QMetaType::QDateTime:
         statement.bind(index, value.toDateTime().toString(Qt::ISODateWithMs).toStdString());
         return;
-    default:
-        break;
+    default: break;
     }
     if (isInteger(value)) {
         statement.bind(index, static_cast<int64_t>(value.toLongLong()));
@@ -123,7 +110,8 @@ QVariantMap currentRow(SQLite::Statement &statement) {
 
 QList<QVariantMap> allRows(SQLite::Statement &statement) {
     QList<QVariantMap> rows;
-    while (statement.executeStep()) rows.append(currentRow(statement));
+    while (statement.executeStep())
+        rows.append(currentRow(statement));
     return rows;
 }
 
@@ -135,33 +123,28 @@ std::optional<QVariantMap> firstRow(SQLite::Statement &statement) {
 QString text(const QVariant &value) {
     if (isNull(value)) return QStringLiteral("null");
     switch (value.typeId()) {
-    case QMetaType::QVariantMap:
-        return text(value.toMap());
+    case QMetaType::QVariantMap: return text(value.toMap());
     case QMetaType::QVariantList:
     case QMetaType::QStringList: {
         QStringList parts;
-        for (const QVariant &item : value.toList()) parts << text(item);
+        for (const QVariant &item : value.toList())
+            parts << text(item);
         return '[' + parts.join(QStringLiteral(", ")) + ']';
     }
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    default:
-        return value.toString();
+    case QMetaType::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    default: return value.toString();
     }
 }
 
 QString text(const QVariantMap &map) {
     QStringList parts;
-    for (auto it = map.cbegin(); it != map.cend(); ++it) parts << it.key() + QStringLiteral(": ") + text(it.value());
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        parts << it.key() + QStringLiteral(": ") + text(it.value());
     return '{' + parts.join(QStringLiteral(", ")) + '}';
 }
 
-QString text(const std::optional<QString> &value) {
-    return value ? *value : QStringLiteral("null");
-}
+QString text(const std::optional<QString> &value) { return value ? *value : QStringLiteral("null"); }
 
-QString text(const std::optional<qint64> &value) {
-    return value ? QString::number(*value) : QStringLiteral("null");
-}
+QString text(const std::optional<qint64> &value) { return value ? QString::number(*value) : QStringLiteral("null"); }
 
 } // namespace rowmaps

@@ -10,7 +10,7 @@
 namespace SQLite {
 class Statement;
 class Column;
-}
+} // namespace SQLite
 
 // Rows and records travel as QVariantMap: integers are qint64, a missing key and a null value read
 // alike. These helpers move values between such maps and SQLite statements, read them with the

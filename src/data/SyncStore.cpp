@@ -52,7 +52,8 @@ qint64 insertRow(SQLite::Database &db, const char *table, const QVariantMap &row
                                   ") VALUES (" + QStringList(columns.size(), QStringLiteral("?")).join(',') + ")")
                                      .toStdString());
     int index = 1;
-    for (auto it = row.cbegin(); it != row.cend(); ++it) rowmaps::bind(insert, index++, it.value());
+    for (auto it = row.cbegin(); it != row.cend(); ++it)
+        rowmaps::bind(insert, index++, it.value());
     insert.exec();
     return db.getLastInsertRowid();
 }
@@ -103,7 +104,8 @@ QList<SyncTrack> DatabaseHelper::getAllSyncTracks() {
     try {
         SQLite::Statement query(db, "SELECT * FROM sync_tracking");
         QList<SyncTrack> tracks;
-        for (const QVariantMap &row : rowmaps::allRows(query)) tracks.append(SyncTrack::fromMap(row));
+        for (const QVariantMap &row : rowmaps::allRows(query))
+            tracks.append(SyncTrack::fromMap(row));
         zlog::line("DB Helper: Fetched all " + QString::number(tracks.size()) + " sync tracks as SyncTrack objects.");
         return tracks;
     } catch (const std::exception &e) {
@@ -131,9 +133,7 @@ std::optional<QVariantMap> DatabaseHelper::getSyncRecovery() {
     return rowmaps::firstRow(query);
 }
 
-void DatabaseHelper::clearSyncRecovery() {
-    database().exec("DELETE FROM sync_recovery");
-}
+void DatabaseHelper::clearSyncRecovery() { database().exec("DELETE FROM sync_recovery"); }
 
 // --- Staging of day tasks ---
 
@@ -233,10 +233,13 @@ qint64 DatabaseHelper::upsertEventManagerEvent(const QVariantMap &row) {
 
         const qint64 id = find.getColumn(0).getInt64();
         QStringList assignments;
-        for (const QString &column : values.keys()) assignments << column + "=?";
-        SQLite::Statement update(db, ("UPDATE event_manager SET " + assignments.join(',') + " WHERE id=?").toStdString());
+        for (const QString &column : values.keys())
+            assignments << column + "=?";
+        SQLite::Statement update(db,
+                                 ("UPDATE event_manager SET " + assignments.join(',') + " WHERE id=?").toStdString());
         int index = 1;
-        for (auto it = values.cbegin(); it != values.cend(); ++it) rowmaps::bind(update, index++, it.value());
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            rowmaps::bind(update, index++, it.value());
         update.bind(index, static_cast<int64_t>(id));
         update.exec();
         return id;

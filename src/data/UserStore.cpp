@@ -20,9 +20,7 @@ std::optional<QDate> parseDate(const QString &value) {
     return date;
 }
 
-QString dateError(const QString &value) {
-    return "'" + value + "' is not a date of the form yyyy-MM-dd";
-}
+QString dateError(const QString &value) { return "'" + value + "' is not a date of the form yyyy-MM-dd"; }
 
 // Only known zuvuser columns reach the SQL text; their values are always bound.
 void checkUserColumns(const QVariantMap &user) {
@@ -33,7 +31,8 @@ void checkUserColumns(const QVariantMap &user) {
 
 void bindMapValues(SQLite::Statement &statement, const QVariantMap &map) {
     int index = 1;
-    for (auto it = map.cbegin(); it != map.cend(); ++it) rowmaps::bind(statement, index++, it.value());
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        rowmaps::bind(statement, index++, it.value());
 }
 
 } // namespace
@@ -47,15 +46,17 @@ QVariantMap DayTrackerValues::toMap() const {
 
 const QStringList &DatabaseHelper::zuvUserColumns() {
     static const QStringList columns = [] {
-        QStringList list{"user_id",         "username",      "first_name",           "last_name",
-                         "cell_no",         "idpassnumber1", "middle_name",          "kindgeslag",
-                         "birthdate",       "province",      "addrcity",             "addrtown",
-                         "addrStreet",      "addrCode",      "fathernodetailscheck", "fathername",
-                         "fathersurname",   "fathercellno",  "fatheremail",          "mothernodetails",
-                         "motherfirstname", "mothersurname", "mothercell",           "motheremail",
-                         "studentgrade"};
-        for (int slot = 1; slot <= 14; ++slot) list << QStringLiteral("subject%1").arg(slot);
-        list << "nickname" << "email" << "role" << "preferredlanguage";
+        QStringList list{"user_id",         "username",      "first_name",   "last_name",   "cell_no",
+                         "idpassnumber1",   "middle_name",   "kindgeslag",   "birthdate",   "province",
+                         "addrcity",        "addrtown",      "addrStreet",   "addrCode",    "fathernodetailscheck",
+                         "fathername",      "fathersurname", "fathercellno", "fatheremail", "mothernodetails",
+                         "motherfirstname", "mothersurname", "mothercell",   "motheremail", "studentgrade"};
+        for (int slot = 1; slot <= 14; ++slot)
+            list << QStringLiteral("subject%1").arg(slot);
+        list << "nickname"
+             << "email"
+             << "role"
+             << "preferredlanguage";
         return list;
     }();
     return columns;
@@ -70,9 +71,8 @@ qint64 DatabaseHelper::insertZuvUser(const QVariantMap &user) {
     }
     const QStringList columns = user.keys();
     const QString placeholders = QStringList(columns.size(), QStringLiteral("?")).join(',');
-    SQLite::Statement insert(db, ("INSERT OR REPLACE INTO zuvuser (" + columns.join(',') + ") VALUES (" +
-                                  placeholders + ")")
-                                     .toStdString());
+    SQLite::Statement insert(
+        db, ("INSERT OR REPLACE INTO zuvuser (" + columns.join(',') + ") VALUES (" + placeholders + ")").toStdString());
     bindMapValues(insert, user);
     insert.exec();
     return db.getLastInsertRowid();
@@ -83,7 +83,8 @@ int DatabaseHelper::updateZuvUser(qint64 userId, const QVariantMap &user) {
     SQLite::Database &db = database();
     if (user.isEmpty()) return 0;
     QStringList assignments;
-    for (const QString &column : user.keys()) assignments << column + "=?";
+    for (const QString &column : user.keys())
+        assignments << column + "=?";
     SQLite::Statement update(db, ("UPDATE zuvuser SET " + assignments.join(',') + " WHERE user_id=?").toStdString());
     bindMapValues(update, user);
     update.bind(static_cast<int>(user.size()) + 1, static_cast<int64_t>(userId));
@@ -160,7 +161,8 @@ void DatabaseHelper::upsertDayTrackerForUser(std::optional<qint64> activeDay, st
     QVariantMap values{{QStringLiteral("UserID"), QVariant::fromValue<qint64>(userId)}};
     if (activeDay) values.insert(QStringLiteral("ActiveDay"), QVariant::fromValue<qint64>(*activeDay));
     if (endDate) values.insert(QStringLiteral("EndDate"), *endDate);
-    if (totalLessonDays) values.insert(QStringLiteral("TotalLessonDays"), QVariant::fromValue<qint64>(*totalLessonDays));
+    if (totalLessonDays)
+        values.insert(QStringLiteral("TotalLessonDays"), QVariant::fromValue<qint64>(*totalLessonDays));
     try {
         SQLite::Database &db = database();
         SQLite::Statement find(db, "SELECT id FROM DayTracker WHERE UserID = ? LIMIT 1");
@@ -183,7 +185,8 @@ void DatabaseHelper::upsertDayTrackerForUser(std::optional<qint64> activeDay, st
             return;
         }
         QStringList assignments;
-        for (const QString &column : values.keys()) assignments << column + "=?";
+        for (const QString &column : values.keys())
+            assignments << column + "=?";
         SQLite::Statement update(db, ("UPDATE DayTracker SET " + assignments.join(',') + " WHERE id=?").toStdString());
         bindMapValues(update, values);
         update.bind(static_cast<int>(values.size()) + 1, static_cast<int64_t>(rowId));
@@ -270,7 +273,8 @@ DayTrackerValues DatabaseHelper::calculateDayTrackerValuesFromUserActivities(qin
                 if (tasks == 0 || done != tasks) break;
                 ++completedDays;
             } catch (const std::exception &e) {
-                zlog::line("DB Helper: Error checking completion for day " + QString::number(day) + ": " + errorText(e));
+                zlog::line("DB Helper: Error checking completion for day " + QString::number(day) + ": " +
+                           errorText(e));
                 break;
             }
         }
@@ -278,9 +282,12 @@ DayTrackerValues DatabaseHelper::calculateDayTrackerValuesFromUserActivities(qin
     zlog::line("DB Helper: Calculated countOfCompletedDays (sequentially): " + QString::number(completedDays));
 
     // 5. Never beyond the last day.
-    if (result.isTermOver) result.activeDay = 0;
-    else if (result.totalLessonDays == 0) result.activeDay = 1;
-    else result.activeDay = std::min(completedDays + 1, result.totalLessonDays);
+    if (result.isTermOver)
+        result.activeDay = 0;
+    else if (result.totalLessonDays == 0)
+        result.activeDay = 1;
+    else
+        result.activeDay = std::min(completedDays + 1, result.totalLessonDays);
     zlog::line("DB Helper: Calculated activeDay: " + QString::number(result.activeDay));
     return result;
 }

@@ -41,7 +41,8 @@ void EventManagerProvider::initializeSyncEvents(qint64 userId) {
             const EventManagerModel event(std::nullopt, userId, now, name, status);
             if (m_database.upsertEventManagerEvent(event.toMap()) >= 1) continue;
             if (!m_database.getEventManagerEventByName(userId, name)) {
-                zlog::line("Failed to initialize/upsert event via DB: " + name + " for user " + QString::number(userId));
+                zlog::line("Failed to initialize/upsert event via DB: " + name + " for user " +
+                           QString::number(userId));
                 emit changed();
             }
         }
@@ -76,8 +77,10 @@ void EventManagerProvider::setEventStatus(const QString &eventName, qint64 userI
         const auto held = std::find_if(events.begin(), events.end(), [&](const EventManagerModel &e) {
             return e.userId() == userId && e.eventName() == eventName;
         });
-        if (held == events.end()) events.append(event.copyWith(rowId));
-        else *held = held->copyWith(rowId, SyncEventStatus::Success, now);
+        if (held == events.end())
+            events.append(event.copyWith(rowId));
+        else
+            *held = held->copyWith(rowId, SyncEventStatus::Success, now);
         _setEvents(std::move(events));
         _setError(std::nullopt);
     } catch (const std::exception &e) {
@@ -113,9 +116,9 @@ void EventManagerProvider::clearAll() {
 void EventManagerProvider::markRepairFinished(DatabaseHelper &database, const Clock &clock, qint64 userId) {
     EventManagerProvider events(database, clock);
     events.initializeSyncEvents(userId);
-    for (const QString &name : {SyncEventNames::UserActivitiesSync, SyncEventNames::LessonsSync,
-                                SyncEventNames::CreateDaytasksFromLessons, SyncEventNames::CreateDayTracker,
-                                SyncEventNames::CreateBooksIndex, SyncEventNames::FullSyncProcess})
+    for (const QString &name :
+         {SyncEventNames::UserActivitiesSync, SyncEventNames::LessonsSync, SyncEventNames::CreateDaytasksFromLessons,
+          SyncEventNames::CreateDayTracker, SyncEventNames::CreateBooksIndex, SyncEventNames::FullSyncProcess})
         events.setEventStatus(name, userId);
 }
 
@@ -125,9 +128,7 @@ void EventManagerProvider::_setLoading(bool value) {
     emit changed();
 }
 
-void EventManagerProvider::_setError(const std::optional<QString> &) {
-    emit changed();
-}
+void EventManagerProvider::_setError(const std::optional<QString> &) { emit changed(); }
 
 void EventManagerProvider::_setEvents(QList<EventManagerModel> events) {
     m_events = std::move(events);

@@ -15,8 +15,8 @@ inline const QString CreateBooksIndex = QStringLiteral("Create_books_index");
 
 // All six, "Full_sync_process" first.
 inline QStringList getAll() {
-    return {FullSyncProcess, UserActivitiesSync, LessonsSync, CreateDaytasksFromLessons, CreateDayTracker,
-            CreateBooksIndex};
+    return {FullSyncProcess,           UserActivitiesSync, LessonsSync,
+            CreateDaytasksFromLessons, CreateDayTracker,   CreateBooksIndex};
 }
 
 } // namespace SyncEventNames

@@ -5,8 +5,7 @@
 #include "foundation/Errors.h"
 #include "foundation/Logging.h"
 
-SyncInfoProvider::SyncInfoProvider(DatabaseHelper &database, QObject *parent)
-    : QObject(parent), m_database(database) {}
+SyncInfoProvider::SyncInfoProvider(DatabaseHelper &database, QObject *parent) : QObject(parent), m_database(database) {}
 
 SyncInfoProvider::SyncInfoProvider(AppContext &context) : SyncInfoProvider(context.database()) {}
 
@@ -31,7 +30,8 @@ std::optional<QString> SyncInfoProvider::getLastSyncDate() const {
 
 void SyncInfoProvider::setAllSyncTracks(const QList<SyncTrack> &tracks) {
     QMap<QString, SyncTrack> byName;
-    for (const SyncTrack &track : tracks) byName.insert(track.syncName, track);
+    for (const SyncTrack &track : tracks)
+        byName.insert(track.syncName, track);
     m_syncTracks = std::move(byName);
     emit changed();
     zlog::line("SyncInfoProvider: All sync tracks updated. Count: " + QString::number(m_syncTracks.size()));

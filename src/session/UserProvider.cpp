@@ -55,8 +55,7 @@ void UserProvider::setDayTrackerFromDb(const QVariantMap &row) {
 
 void UserProvider::setUserActivitiesForCurrentDayFromDb(const QList<QVariantMap> &tasks) {
     emit changed();
-    zlog::line("UserProvider: UserActivities for current day from DB set: " + QString::number(tasks.size()) +
-               " items");
+    zlog::line("UserProvider: UserActivities for current day from DB set: " + QString::number(tasks.size()) + " items");
 }
 
 std::optional<QString> UserProvider::textField(const QString &key) const {
@@ -69,21 +68,13 @@ std::optional<qint64> UserProvider::userId() const {
     return rowmaps::optionalInt(*m_userData, QStringLiteral("user_id"));
 }
 
-std::optional<QString> UserProvider::username() const {
-    return textField(QStringLiteral("username"));
-}
+std::optional<QString> UserProvider::username() const { return textField(QStringLiteral("username")); }
 
-std::optional<QString> UserProvider::firstName() const {
-    return textField(QStringLiteral("first_name"));
-}
+std::optional<QString> UserProvider::firstName() const { return textField(QStringLiteral("first_name")); }
 
-std::optional<QString> UserProvider::role() const {
-    return textField(QStringLiteral("role"));
-}
+std::optional<QString> UserProvider::role() const { return textField(QStringLiteral("role")); }
 
-std::optional<QString> UserProvider::studentGrade() const {
-    return textField(QStringLiteral("studentgrade"));
-}
+std::optional<QString> UserProvider::studentGrade() const { return textField(QStringLiteral("studentgrade")); }
 
 std::optional<QString> UserProvider::preferredlanguage() const {
     return textField(QStringLiteral("preferredlanguage"));
@@ -93,9 +84,7 @@ std::optional<QString> UserProvider::subject(int slot) const {
     return textField(QStringLiteral("subject%1").arg(slot));
 }
 
-bool UserProvider::isLoggedIn() const {
-    return m_userData && !m_userData->isEmpty();
-}
+bool UserProvider::isLoggedIn() const { return m_userData && !m_userData->isEmpty(); }
 
 std::optional<QDateTime> UserProvider::endDateAsDateTime() const {
     if (!m_endDate || m_endDate->isEmpty()) return std::nullopt;
@@ -128,13 +117,9 @@ QString UserProvider::viewText(const QString &key) const {
     return value.typeId() == QMetaType::QString ? value.toString() : QString();
 }
 
-QVariant UserProvider::activeDayForView() const {
-    return rowmaps::fromOptional(m_activeDay);
-}
+QVariant UserProvider::activeDayForView() const { return rowmaps::fromOptional(m_activeDay); }
 
-QVariant UserProvider::totalLessonDaysForView() const {
-    return rowmaps::fromOptional(m_totalLessonDays);
-}
+QVariant UserProvider::totalLessonDaysForView() const { return rowmaps::fromOptional(m_totalLessonDays); }
 
 QVariant UserProvider::userIdForView() const {
     if (!m_userData) return {};

@@ -51,14 +51,15 @@ TEST(SyncRecordsTest, EventManagerModelAndSyncTrack) {
     textUserId.insert("user_id", "7");
     EXPECT_THROW(EventManagerModel::fromMap(textUserId), rowmaps::TypeError);
 
-    EXPECT_EQ((SyncTrack{"lessons_sync", std::nullopt}).toString(), "SyncTrack(syncName: lessons_sync, lastSyncDate: null)");
+    EXPECT_EQ((SyncTrack{"lessons_sync", std::nullopt}).toString(),
+              "SyncTrack(syncName: lessons_sync, lastSyncDate: null)");
     EXPECT_EQ((SyncTrack{"lessons_sync", "1700000000"}).toMap(),
               (QVariantMap{{"sync_name", "lessons_sync"}, {"last_sync_date", "1700000000"}}));
     EXPECT_THROW(SyncTrack::fromMap({{"sync_name", 5}}), rowmaps::TypeError);
 
-    EXPECT_EQ(SyncEventNames::getAll(), (QStringList{"Full_sync_process", "User_activities_sync", "Lessons_sync",
-                                                     "Create_daytasks_from_lessons", "Create_day_tracker",
-                                                     "Create_books_index"}));
+    EXPECT_EQ(SyncEventNames::getAll(),
+              (QStringList{"Full_sync_process", "User_activities_sync", "Lessons_sync", "Create_daytasks_from_lessons",
+                           "Create_day_tracker", "Create_books_index"}));
 }
 
 TEST(SyncInfoProviderTest, TheTrackIsHeldAndAnnouncedBeforeItIsWritten) {
@@ -136,9 +137,13 @@ TEST(EventManagerProviderTest, InitializingTwiceUpdatesTheSixRowsInPlace) {
 TEST(EventManagerProviderTest, MarkingAFinishedRepairLeavesSixEventsAtSuccess) {
     TestContext ctx;
     DatabaseHelper &db = ctx->database();
-    db.upsertEventManagerEvent({{"user_id", qint64(7)}, {"event_name", "Lessons_sync"}, {"event_status", "0"},
+    db.upsertEventManagerEvent({{"user_id", qint64(7)},
+                                {"event_name", "Lessons_sync"},
+                                {"event_status", "0"},
                                 {"time_stamp", "2026-05-01T08:00:00.000"}});
-    db.upsertEventManagerEvent({{"user_id", qint64(8)}, {"event_name", "Lessons_sync"}, {"event_status", "0"},
+    db.upsertEventManagerEvent({{"user_id", qint64(8)},
+                                {"event_name", "Lessons_sync"},
+                                {"event_status", "0"},
                                 {"time_stamp", "2026-05-01T08:00:00.000"}});
     int screenNotifications = 0;
     QObject::connect(&ctx->eventManagerProvider(), &EventManagerProvider::changed, [&] { ++screenNotifications; });
@@ -147,7 +152,8 @@ TEST(EventManagerProviderTest, MarkingAFinishedRepairLeavesSixEventsAtSuccess) {
 
     const QVariantMap statuses = statusesOf(db, 7);
     EXPECT_EQ(statuses.size(), 6);
-    for (const QString &name : SyncEventNames::getAll()) EXPECT_EQ(statuses.value(name).toString(), "2");
+    for (const QString &name : SyncEventNames::getAll())
+        EXPECT_EQ(statuses.value(name).toString(), "2");
     EXPECT_EQ(db.getEventManagerEventsByUserId(7).size(), 6);
     EXPECT_EQ(statusesOf(db, 8), (QVariantMap{{"Lessons_sync", "0"}}));
     EXPECT_EQ(screenNotifications, 0);
@@ -159,17 +165,20 @@ TEST(EventManagerProviderTest, SetEventStatusReplacesInPlaceOrAppends) {
     EventManagerProvider &events = ctx->eventManagerProvider();
     events.initializeSyncEvents(7);
     QStringList order;
-    for (const EventManagerModel &e : events.events()) order << e.eventName();
+    for (const EventManagerModel &e : events.events())
+        order << e.eventName();
 
     ctx.clock().advance(std::chrono::seconds(30));
     events.setEventStatus(SyncEventNames::CreateDayTracker, 7);
     QStringList after;
-    for (const EventManagerModel &e : events.events()) after << e.eventName();
+    for (const EventManagerModel &e : events.events())
+        after << e.eventName();
     EXPECT_EQ(after, order);
     const EventManagerModel &updated = events.events().at(order.indexOf("Create_day_tracker"));
     EXPECT_EQ(updated.eventStatus(), "2");
     EXPECT_EQ(updated.timeStamp(), ctx.clock().nowIsoString());
-    EXPECT_EQ(updated.id(), ctx->database().getEventManagerEventByName(7, "Create_day_tracker")->value("id").toLongLong());
+    EXPECT_EQ(updated.id(),
+              ctx->database().getEventManagerEventByName(7, "Create_day_tracker")->value("id").toLongLong());
 
     events.setEventStatus(SyncEventNames::LessonsSync, 8);
     ASSERT_EQ(events.events().size(), 7);
@@ -179,7 +188,8 @@ TEST(EventManagerProviderTest, SetEventStatusReplacesInPlaceOrAppends) {
 
     events.clearEventsForUser(8);
     EXPECT_EQ(events.events().size(), 6);
-    for (const EventManagerModel &e : events.events()) EXPECT_EQ(e.userId(), 7);
+    for (const EventManagerModel &e : events.events())
+        EXPECT_EQ(e.userId(), 7);
     EXPECT_TRUE(ctx->database().getEventManagerEventsByUserId(8).isEmpty());
     EXPECT_EQ(ctx->database().getEventManagerEventsByUserId(7).size(), 6);
 }
@@ -187,8 +197,10 @@ TEST(EventManagerProviderTest, SetEventStatusReplacesInPlaceOrAppends) {
 TEST(EventManagerProviderTest, FetchNotifiesLoadingOnlyOnChangeAndEmptiesOnABadRow) {
     TestContext ctx;
     EventManagerProvider &events = ctx->eventManagerProvider();
-    ctx->database().upsertEventManagerEvent({{"user_id", qint64(7)}, {"event_name", "Lessons_sync"},
-                                             {"event_status", "2"}, {"time_stamp", "2026-05-01T08:00:00.000"}});
+    ctx->database().upsertEventManagerEvent({{"user_id", qint64(7)},
+                                             {"event_name", "Lessons_sync"},
+                                             {"event_status", "2"},
+                                             {"time_stamp", "2026-05-01T08:00:00.000"}});
     QList<bool> loadingSeen;
     QObject::connect(&events, &EventManagerProvider::changed, [&] { loadingSeen << events.isLoading(); });
 

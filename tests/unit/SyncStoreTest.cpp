@@ -71,9 +71,15 @@ TEST_F(SyncStoreTest, AFailedMarkerWriteKeepsThePreviousStage) {
 }
 
 QVariantMap dayTask(qint64 idOnServer, const QString &status) {
-    return {{"userid", qint64(7)},         {"activitiesday", "3"},      {"studentgrade", "Grade 6"},
-            {"activitystatus", status},    {"lessonsenddate", "2026-12-05"}, {"lessonssubject", "Wiskunde"},
-            {"amountofparts", qint64(4)},  {"id_on_server", idOnServer}, {"sync_status", "pending_creation"},
+    return {{"userid", qint64(7)},
+            {"activitiesday", "3"},
+            {"studentgrade", "Grade 6"},
+            {"activitystatus", status},
+            {"lessonsenddate", "2026-12-05"},
+            {"lessonssubject", "Wiskunde"},
+            {"amountofparts", qint64(4)},
+            {"id_on_server", idOnServer},
+            {"sync_status", "pending_creation"},
             {"userCompletionTimestamp", "2026-05-30T09:00:00.000"}};
 }
 
@@ -159,12 +165,14 @@ TEST_F(SyncStoreTest, ACommitThatFailsHalfWayLeavesBothTablesAsTheyWere) {
 }
 
 QVariantMap event(const QVariant &userId, const QString &name, const QString &status, const QString &time) {
-    return {{"id", QVariant()}, {"user_id", userId}, {"event_name", name}, {"event_status", status}, {"time_stamp", time}};
+    return {
+        {"id", QVariant()}, {"user_id", userId}, {"event_name", name}, {"event_status", status}, {"time_stamp", time}};
 }
 
 TEST_F(SyncStoreTest, EventUpsertKeepsOneRowPerUserAndName) {
     const qint64 first = db().upsertEventManagerEvent(event(qint64(7), "Lessons_sync", "0", "2026-06-01T10:00:00.000"));
-    const qint64 other = db().upsertEventManagerEvent(event(qint64(7), "Create_day_tracker", "0", "2026-06-01T10:00:01.000"));
+    const qint64 other =
+        db().upsertEventManagerEvent(event(qint64(7), "Create_day_tracker", "0", "2026-06-01T10:00:01.000"));
     const qint64 again = db().upsertEventManagerEvent(event(qint64(7), "Lessons_sync", "2", "2026-06-01T10:00:02.000"));
     db().upsertEventManagerEvent(event(qint64(8), "Lessons_sync", "0", "2026-06-01T10:00:03.000"));
     EXPECT_GE(first, 1);

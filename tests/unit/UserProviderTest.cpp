@@ -1,9 +1,9 @@
 // The session holder: what it keeps, when it notifies and how it reads the user map.
+#include "session/UserProvider.h"
 #include "LogCapture.h"
 #include "TestContext.h"
 #include "data/DatabaseHelper.h"
 #include "data/RowMaps.h"
-#include "session/UserProvider.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +18,12 @@ struct Notifications {
 };
 
 QVariantMap learner() {
-    return {{"user_id", qint64(42)},      {"username", "thandi"},       {"first_name", "Thandi"},
-            {"role", "um_user"},          {"studentgrade", "Grade 6"},  {"preferredlanguage", "Afrikaans"},
-            {"subject1", "Wiskunde"},     {"subject2", ""},             {"subject4", "Engels FAL"},
-            {"subject5", QVariant()},     {"subject6", "  "},           {"subject14", "Wiskunde"}};
+    return {{"user_id", qint64(42)},     {"username", "thandi"},
+            {"first_name", "Thandi"},    {"role", "um_user"},
+            {"studentgrade", "Grade 6"}, {"preferredlanguage", "Afrikaans"},
+            {"subject1", "Wiskunde"},    {"subject2", ""},
+            {"subject4", "Engels FAL"},  {"subject5", QVariant()},
+            {"subject6", "  "},          {"subject14", "Wiskunde"}};
 }
 
 TEST(UserProviderTest, SetUserNotifiesAtOnceAndGettersReadTheMap) {
@@ -92,12 +94,24 @@ TEST(UserProviderTest, DayTrackerNotifiesOnceWhenAnyValueDiffersAndAlwaysLogs) {
         const char *logLine;
     };
     const Step steps[] = {
-        {1, {}, {}, 1, "UserProvider DayTracker initialized/updated: ActiveDay: 1, EndDate: null, TotalLessonDays: null"},
-        {1, {}, {}, 0, "UserProvider DayTracker initialized/updated: ActiveDay: 1, EndDate: null, TotalLessonDays: null"},
+        {1,
+         {},
+         {},
+         1,
+         "UserProvider DayTracker initialized/updated: ActiveDay: 1, EndDate: null, TotalLessonDays: null"},
+        {1,
+         {},
+         {},
+         0,
+         "UserProvider DayTracker initialized/updated: ActiveDay: 1, EndDate: null, TotalLessonDays: null"},
         {1, {}, 20, 1, "UserProvider DayTracker initialized/updated: ActiveDay: 1, EndDate: null, TotalLessonDays: 20"},
         {3, "2025-12-05", 25, 1,
          "UserProvider DayTracker initialized/updated: ActiveDay: 3, EndDate: 2025-12-05, TotalLessonDays: 25"},
-        {{}, {}, {}, 1, "UserProvider DayTracker initialized/updated: ActiveDay: null, EndDate: null, TotalLessonDays: null"},
+        {{},
+         {},
+         {},
+         1,
+         "UserProvider DayTracker initialized/updated: ActiveDay: null, EndDate: null, TotalLessonDays: null"},
     };
     UserProvider provider;
     Notifications notified(provider);

@@ -15,7 +15,8 @@ protected:
 
     void exec(const std::string &sql, const QVariantList &values = {}) {
         SQLite::Statement statement(db().database(), sql);
-        for (int i = 0; i < values.size(); ++i) rowmaps::bind(statement, i + 1, values[i]);
+        for (int i = 0; i < values.size(); ++i)
+            rowmaps::bind(statement, i + 1, values[i]);
         statement.exec();
     }
 
@@ -100,8 +101,8 @@ TEST_F(UserStoreTest, DayTasksOfADayAreTheOpenOnesBySubject) {
 
     const QList<QVariantMap> tasks = db().getDayTasksForDay(2, "Grade 6", 7);
     ASSERT_EQ(tasks.size(), 2);
-    EXPECT_EQ(tasks[0].keys(), (QStringList{"amountoflessonparts", "datestamp", "daystatus", "id",
-                                             "lessons_date_stamp", "lessonssubject"}));
+    EXPECT_EQ(tasks[0].keys(), (QStringList{"amountoflessonparts", "datestamp", "daystatus", "id", "lessons_date_stamp",
+                                            "lessonssubject"}));
     EXPECT_EQ(tasks[0].value("lessonssubject").toString(), "Afrikaans");
     EXPECT_TRUE(rowmaps::isNull(tasks[0].value("daystatus")));
     EXPECT_EQ(tasks[0].value("amountoflessonparts").toLongLong(), 3);
@@ -122,21 +123,42 @@ struct UpsertCase {
 
 TEST_F(UserStoreTest, UpsertDayTrackerNeverWritesNulls) {
     const UpsertCase cases[] = {
-        {"new row without values starts at day 1", {}, {}, {}, {}, {1, {}, {}},
+        {"new row without values starts at day 1",
+         {},
+         {},
+         {},
+         {},
+         {1, {}, {}},
          "DayTracker record created for UserID: 7 with data: {ActiveDay: 1, UserID: 7}"},
-        {"new row with an end date starts at day 1", {}, {}, "2026-12-05", 12, {1, "2026-12-05", 12},
+        {"new row with an end date starts at day 1",
+         {},
+         {},
+         "2026-12-05",
+         12,
+         {1, "2026-12-05", 12},
          "DayTracker record created for UserID: 7"},
-        {"nothing to update", QVariantList{4, "2026-12-05", 10}, {}, {}, {}, {4, "2026-12-05", 10},
+        {"nothing to update",
+         QVariantList{4, "2026-12-05", 10},
+         {},
+         {},
+         {},
+         {4, "2026-12-05", 10},
          "No new data to update for DayTracker UserID: 7"},
-        {"update keeps the stored end date", QVariantList{1, "2026-12-05", 10}, 3, {}, 20, {3, "2026-12-05", 20},
+        {"update keeps the stored end date",
+         QVariantList{1, "2026-12-05", 10},
+         3,
+         {},
+         20,
+         {3, "2026-12-05", 20},
          "DayTracker record updated for UserID: 7 with data: {ActiveDay: 3, TotalLessonDays: 20, UserID: 7}"},
     };
     for (const UpsertCase &c : cases) {
         SCOPED_TRACE(c.name);
         exec("DELETE FROM DayTracker");
         exec("INSERT INTO DayTracker (UserID, ActiveDay, EndDate, TotalLessonDays) VALUES (8, 9, '2020-01-01', 9)");
-        if (c.existing) exec("INSERT INTO DayTracker (UserID, ActiveDay, EndDate, TotalLessonDays) VALUES (7, ?, ?, ?)",
-                             *c.existing);
+        if (c.existing)
+            exec("INSERT INTO DayTracker (UserID, ActiveDay, EndDate, TotalLessonDays) VALUES (7, ?, ?, ?)",
+                 *c.existing);
         LogCapture log;
         db().upsertDayTrackerForUser(c.activeDay, c.endDate, c.total, 7);
 
@@ -172,12 +194,29 @@ TEST_F(UserStoreTest, CalculatesTheDayTrackerFromTheDayTasks) {
     const QDate june1(2025, 6, 1);
     const CalcCase cases[] = {
         {"no tasks", june1, {}, std::nullopt, true, 0, 0, "DB Helper: Calculated termEndDate: null"},
-        {"two end dates around today", june1, {{"1", "0", "2024-11-30"}, {"2", "0", "2025-12-05"}}, "2025-12-05",
-         false, 2, 1, nullptr},
-        {"end date today is still a term day", june1, {{"1", "1", "2025-06-01"}, {"2", "0", "2025-06-01"}},
-         "2025-06-01", false, 2, 2},
-        {"end date yesterday ends the term", QDate(2025, 6, 2), {{"1", "1", "2025-06-01"}, {"2", "0", "2025-06-01"}},
-         "2025-06-01", true, 2, 0, "DB Helper: isTermOver: true"},
+        {"two end dates around today",
+         june1,
+         {{"1", "0", "2024-11-30"}, {"2", "0", "2025-12-05"}},
+         "2025-12-05",
+         false,
+         2,
+         1,
+         nullptr},
+        {"end date today is still a term day",
+         june1,
+         {{"1", "1", "2025-06-01"}, {"2", "0", "2025-06-01"}},
+         "2025-06-01",
+         false,
+         2,
+         2},
+        {"end date yesterday ends the term",
+         QDate(2025, 6, 2),
+         {{"1", "1", "2025-06-01"}, {"2", "0", "2025-06-01"}},
+         "2025-06-01",
+         true,
+         2,
+         0,
+         "DB Helper: isTermOver: true"},
         {"sequential count stops at the first open day",
          june1,
          {{"1", "1", "2025-12-05"},
@@ -256,10 +295,10 @@ TEST_F(UserStoreTest, DayTrackerOperationsLogFailuresWhileProfileOperationsPassT
     EXPECT_FALSE(db().getDayTrackerData(7));
     EXPECT_NO_THROW(db().upsertDayTrackerForUser(1, {}, {}, 7));
     const DayTrackerValues values = db().calculateDayTrackerValuesFromUserActivities(7, "Grade 6");
-    EXPECT_EQ(values.toMap(), (QVariantMap{{"activeDay", qint64(0)},
-                                           {"totalLessonDays", qint64(0)},
-                                           {"endDate", QVariant()},
-                                           {"isTermOver", true}}));
+    EXPECT_EQ(
+        values.toMap(),
+        (QVariantMap{
+            {"activeDay", qint64(0)}, {"totalLessonDays", qint64(0)}, {"endDate", QVariant()}, {"isTermOver", true}}));
 
     for (const QString line :
          {"DB Helper: Error counting unique lesson days for UserID 7: no such table: lessonslocal",
