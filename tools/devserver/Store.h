@@ -1,0 +1,95 @@
+// The SQLite file behind zuv1-devserver: users and lessons, seeded with the demo data when new.
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <SQLiteCpp/Database.h>
+
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace zuv::devserver {
+
+inline constexpr const char *kDatabaseFileName = "devserver.sqlite";
+
+struct Login
+{
+    int id = 0;
+    QString username;
+    QByteArray passwordHash;
+    QJsonObject record;
+};
+
+struct LessonQuery
+{
+    std::optional<QString> grade;
+    std::optional<QString> language;
+    qint64 updatedAfter = 0;
+    int perPage = 100;
+    int page = 1;
+};
+
+struct LessonPage
+{
+    qint64 total = 0;
+    QJsonArray lessons;
+};
+
+// Outcome of a write: the written object, or why nothing was written.
+struct WriteResult
+{
+    enum class Status { Ok, NotFound, Invalid, DuplicateLogin, DuplicateEmail };
+    Status status = Status::Ok;
+    QString message;
+    QJsonObject object;
+};
+
+struct NewUser
+{
+    QString username;
+    QByteArray password;
+    QString email;
+    QString firstName;
+    QString lastName;
+    QString nickname;
+    QString role;
+};
+
+// All access goes through one mutex: the HTTP server calls in from several threads and the data
+// is small, so there is nothing to gain from finer locking.
+class Store
+{
+public:
+    // Opens the file, creating and seeding it first when it does not exist yet.
+    explicit Store(const std::string &path);
+
+    // True when the file was created (and seeded) by this instance.
+    bool seeded() const { return seeded_; }
+
+    std::optional<Login> findLogin(const QString &username);
+    std::optional<QString> roleOf(int userId);
+    std::optional<QJsonObject> user(int userId);
+    QJsonArray users();
+    WriteResult updateUser(int userId, const QJsonObject &fields);
+    WriteResult createUser(const NewUser &user);
+
+    LessonPage lessons(const LessonQuery &query);
+    WriteResult updateLesson(int lessonId, const QJsonObject &fields, qint64 now);
+
+    static QString loginKey(const QString &username) { return username.trimmed().toLower(); }
+    static bool isKnownRole(const QString &role);
+
+private:
+    static SQLite::Database openOrCreate(const std::string &path, bool &seeded);
+    std::optional<QJsonObject> userLocked(int userId);
+    std::optional<QJsonObject> lessonLocked(int lessonId);
+
+    bool seeded_ = false;
+    std::mutex mutex_;
+    SQLite::Database db_;
+};
+
+} // namespace zuv::devserver
