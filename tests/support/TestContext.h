@@ -10,7 +10,9 @@
 
 #include <QCoro/QCoroTask>
 #include <QTemporaryDir>
+#include <exception>
 #include <memory>
+#include <optional>
 
 // An AppContext over in-memory platform services, a test clock and a database file in its own
 // temporary folder. The typed accessors reach the twins for arranging and checking.
@@ -41,10 +43,38 @@ private:
     std::unique_ptr<AppContext> m_context;
 };
 
-// Runs a task to its end on a local event loop and gives its result.
+namespace await_detail {
+// QCoro::waitFor never returns when the task throws (its loop is never quit), so the failure is
+// caught inside a coroutine that always finishes, and rethrown outside.
+template <typename T>
+QCoro::Task<std::optional<T>> caught(QCoro::Task<T> task, std::exception_ptr &error) {
+    try {
+        co_return co_await std::move(task);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    co_return std::nullopt;
+}
+inline QCoro::Task<bool> caught(QCoro::Task<> task, std::exception_ptr &error) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    co_return true;
+}
+} // namespace await_detail
+
+// Runs a task to its end on a local event loop and gives its result; what the task throws is
+// thrown here.
 template <typename T> T await(QCoro::Task<T> &&task) {
-    return QCoro::waitFor(std::move(task));
+    std::exception_ptr error;
+    std::optional<T> result = QCoro::waitFor(await_detail::caught(std::move(task), error));
+    if (error) std::rethrow_exception(error);
+    return std::move(*result);
 }
 inline void await(QCoro::Task<> &&task) {
-    QCoro::waitFor(std::move(task));
+    std::exception_ptr error;
+    QCoro::waitFor(await_detail::caught(std::move(task), error));
+    if (error) std::rethrow_exception(error);
 }
