@@ -8,24 +8,50 @@
 #include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QCoro/QCoroNetworkReply>
 
-#include <memory>
 
 namespace http {
 namespace {
 
-struct DeleteLater {
-    void operator()(QObject *object) const { object->deleteLater(); }
+// Owns a reply for one request. The manager deletes its replies when it goes first, hence QPointer.
+class ReplyHolder {
+public:
+    explicit ReplyHolder(QNetworkReply *reply) : m_reply(reply) {}
+    ~ReplyHolder() {
+        if (m_reply) m_reply->deleteLater();
+    }
+    ReplyHolder(const ReplyHolder &) = delete;
+    ReplyHolder &operator=(const ReplyHolder &) = delete;
+    QNetworkReply *get() const { return m_reply.data(); }
+    QNetworkReply *operator->() const { return m_reply.data(); }
+    QNetworkReply &operator*() const { return *m_reply; }
+
+private:
+    QPointer<QNetworkReply> m_reply;
 };
 
-// Errors of QNetworkReply below 200 are the connection's, 3xx the protocol's; 2xx and 4xx stand
-// for an HTTP status, which is an answer, not a transport failure.
-bool isTransportFailure(QNetworkReply::NetworkError error) {
-    const int code = int(error);
-    return (code >= 1 && code < 200) || (code >= 300 && code < 400);
+// Whether the request got no complete answer. Qt also reports HTTP statuses as errors (400 as a
+// protocol error, 407 as a proxy error); those are answers, so only connection-level errors, a
+// broken HTTP stream and a missing status count.
+bool isTransportFailure(const QNetworkReply &reply) {
+    if (!reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) return true;
+    switch (reply.error()) {
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::UnknownProxyError:
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::ProtocolFailure: return true;
+    default: {
+        const int code = int(reply.error());
+        return code >= 1 && code < 100; // the connection's own errors, e.g. closed mid-body
+    }
+    }
 }
 
 QString socketReason(QNetworkReply::NetworkError error, const QString &qtText) {
@@ -36,8 +62,7 @@ QString socketReason(QNetworkReply::NetworkError error, const QString &qtText) {
     case QNetworkReply::NetworkSessionFailedError: return QStringLiteral("Network is unreachable");
     case QNetworkReply::SslHandshakeFailedError: return QStringLiteral("TLS handshake failed");
     case QNetworkReply::ProtocolFailure:
-    case QNetworkReply::ProtocolUnknownError:
-    case QNetworkReply::ProtocolInvalidOperationError: return QStringLiteral("Invalid HTTP response");
+    case QNetworkReply::ProtocolUnknownError: return QStringLiteral("Invalid HTTP response");
     default: return qtText;
     }
 }
@@ -70,8 +95,7 @@ QString jsonText(const QJsonValue &value) {
 QCoro::Task<Answer> send(QNetworkAccessManager &manager, QNetworkRequest request, QByteArray verb,
                          QByteArray body, std::optional<std::chrono::milliseconds> timeout) {
     const QUrl url = request.url();
-    std::unique_ptr<QNetworkReply, DeleteLater> reply(
-        verb == "GET" ? manager.get(request) : manager.sendCustomRequest(request, verb, body));
+    ReplyHolder reply(verb == "GET" ? manager.get(request) : manager.sendCustomRequest(request, verb, body));
 
     bool timedOut = false;
     QTimer timer;
@@ -89,13 +113,10 @@ QCoro::Task<Answer> send(QNetworkAccessManager &manager, QNetworkRequest request
     co_await reply.get();
     timer.stop();
 
-    if (timedOut || isTransportFailure(reply->error()))
-        throw transportError(*reply, url, timeout, timedOut);
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) throw transportError(*reply, url, timeout, false);
+    if (timedOut || isTransportFailure(*reply)) throw transportError(*reply, url, timeout, timedOut);
 
     Answer answer;
-    answer.status = status.toInt();
+    answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->hasRawHeader("Content-Type"))
         answer.contentType = QString::fromLatin1(reply->rawHeader("Content-Type"));
     answer.body = decodeBody(reply->readAll(), answer.contentType);

@@ -37,7 +37,8 @@ struct Answer {
 
 // Sends one request and waits for its whole answer, at most `timeout` when one is given. An answer
 // of any status is returned as it is; a request that got no answer throws TransportError. Nothing
-// is retried. The manager must outlive the task.
+// is retried here (Qt itself re-sends a request whose connection closed before any answer). The
+// manager must outlive the task.
 QCoro::Task<Answer> send(QNetworkAccessManager &manager, QNetworkRequest request, QByteArray verb,
                          QByteArray body = {},
                          std::optional<std::chrono::milliseconds> timeout = std::nullopt);
