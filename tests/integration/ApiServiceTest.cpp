@@ -466,7 +466,8 @@ TEST_F(ApiServiceTest, RequestsThatGetNoAnswerReachTheCallerAsTransportErrors) {
         if (!c.fault.isEmpty()) {
             ASSERT_TRUE(server().injectFault(c.fault));
         }
-        ApiService api(c.baseUrl, shortTimeouts);
+        // Only the time-out cases get short time-outs, so a slow resolver still reports the lookup.
+        ApiService api(c.baseUrl, c.kind == TransportError::Kind::Timeout ? shortTimeouts : ApiService::Timeouts{});
         try {
             c.call(api, token());
             ADD_FAILURE() << "no error";
