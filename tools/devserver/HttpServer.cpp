@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <thread>
 
@@ -30,10 +31,16 @@ constexpr char kGarbage[] = "\x16\x03\x01\xff\xfe garbage \x00\x01\x02 not http 
 
 int portOf(const sockaddr_storage &a)
 {
-    if (a.ss_family == AF_INET)
-        return ntohs(reinterpret_cast<const sockaddr_in &>(a).sin_port);
-    if (a.ss_family == AF_INET6)
-        return ntohs(reinterpret_cast<const sockaddr_in6 &>(a).sin6_port);
+    if (a.ss_family == AF_INET) {
+        sockaddr_in v4;
+        std::memcpy(&v4, &a, sizeof v4);
+        return ntohs(v4.sin_port);
+    }
+    if (a.ss_family == AF_INET6) {
+        sockaddr_in6 v6;
+        std::memcpy(&v6, &a, sizeof v6);
+        return ntohs(v6.sin6_port);
+    }
     return -1;
 }
 
