@@ -2,12 +2,45 @@
 
 #include "foundation/Page.h"
 
-// The sign-in screen, under "/login".
+#include <QCoro/QCoroTask>
+#include <QVariantMap>
+
+class LoginData;
+
+// The sign-in screen, under "/login". The form's state and the sign-in belong to LoginData; the
+// screen adds the support chat link, the reset of the device and the dialogs that end a sign-in.
 class LoginScreen : public Page {
     Q_OBJECT
+    Q_PROPERTY(QObject *loginData READ loginDataObject CONSTANT)
 
 public:
     explicit LoginScreen(AppContext &context) : Page(context) {}
     QString viewName() const override { return QStringLiteral("login/LoginScreen.qml"); }
     bool canGoBack() const override { return false; }
+
+    // From the view.
+    Q_INVOKABLE void attemptLogin();
+    // Enter in the user-name field: check the fields, then the view moves on to the password.
+    Q_INVOKABLE void usernameSubmitted();
+    // Enter in the password field: check the fields and sign in unless a sign-in is running.
+    Q_INVOKABLE void passwordSubmitted();
+    Q_INVOKABLE void launchWhatsApp();
+    Q_INVOKABLE void handleReset();
+
+    // The flows behind them, awaited by tests.
+    QCoro::Task<> _attemptLogin();
+    QCoro::Task<> _handleReset();
+    // The support chat address: link base, number, and the URL-encoded greeting.
+    QString supportChatAddress() const;
+
+signals:
+    // The view takes the keyboard focus away from the fields.
+    void focusCleared();
+
+private:
+    LoginData &loginData() const;
+    QObject *loginDataObject() const;
+    QCoro::Task<> _showErrorDialog(QString message, QVariantMap technicalDetails);
+    QCoro::Task<> _showClosedProfileDialog();
+    void _showToast(const QString &message, bool isError);
 };
