@@ -93,7 +93,8 @@ QCoro::Task<QStringList> SystemConnectivity::lookupHost(QString host, std::chron
 
 QCoro::Task<QStringList> FakeConnectivity::lookupHost(QString host, std::chrono::milliseconds) {
     lookedUpHosts << host;
-    co_return addresses;
+    // A copy: QCoro moves from any non-const lvalue handed to co_return.
+    co_return QStringList(addresses);
 }
 
 #include "Connectivity.moc"
