@@ -30,6 +30,7 @@ public:
     // The flows behind them, awaited by tests.
     QCoro::Task<> _attemptLogin();
     QCoro::Task<> _handleReset();
+    QCoro::Task<> _showErrorDialog(QString message, QVariantMap technicalDetails);
     // The support chat address: link base, number, and the URL-encoded greeting.
     QString supportChatAddress() const;
 
@@ -40,7 +41,6 @@ signals:
 private:
     LoginData &loginData() const;
     QObject *loginDataObject() const;
-    QCoro::Task<> _showErrorDialog(QString message, QVariantMap technicalDetails);
     QCoro::Task<> _showClosedProfileDialog();
     void _showToast(const QString &message, bool isError);
 };

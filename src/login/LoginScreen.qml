@@ -105,22 +105,26 @@ Rectangle {
                     font.pixelSize: root.compact ? 16 : 18
                     font.weight: Font.DemiBold
                     text: root.form && root.form.isLoading ? "Besig om in te teken..." : "Teken in"
-                    contentItem: Row {
-                        spacing: 10
-                        anchors.centerIn: parent
-                        BusyIndicator {
-                            visible: root.form && root.form.isLoading
-                            running: visible
-                            width: 22
-                            height: 22
-                            anchors.verticalCenter: parent.verticalCenter
-                        }
-                        Label {
-                            text: signInButton.text
-                            textFormat: Text.PlainText
-                            font: signInButton.font
-                            color: "white"
-                            anchors.verticalCenter: parent.verticalCenter
+                    contentItem: Item {
+                        implicitHeight: buttonRow.implicitHeight
+                        Row {
+                            id: buttonRow
+                            anchors.centerIn: parent
+                            spacing: 10
+                            BusyIndicator {
+                                visible: root.form && root.form.isLoading
+                                running: visible
+                                width: 22
+                                height: 22
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
+                            Label {
+                                text: signInButton.text
+                                textFormat: Text.PlainText
+                                font: signInButton.font
+                                color: "white"
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
                         }
                     }
                     background: Rectangle {
