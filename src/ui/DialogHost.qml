@@ -56,6 +56,9 @@ Popup {
         color: Theme.dialogBackground
         radius: 16
     }
+    Overlay.modal: Rectangle {
+        color: Qt.rgba(0, 0, 0, 0.55)
+    }
 
     contentItem: ColumnLayout {
         spacing: 16
@@ -94,6 +97,8 @@ Popup {
                 text: (host.detailsOpen ? "▾ " : "▸ ") + (host.dialogs.extra.detailsLabel || "")
                 font.family: "Lato"
                 onClicked: host.detailsOpen = !host.detailsOpen
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
             }
             TextArea {
                 objectName: "dialogDetails"
