@@ -34,6 +34,9 @@ const QString kUnknownUser =
     QStringLiteral(" Gebruikersnaam nie gevind nie. Kyk dat jou gebruikersnaam korrek is en probeer weer. ");
 const QString kWrongPassword =
     QStringLiteral("Jou wagwoord is verkeerd. Kyk asseblief dat jou wagwoord reg is en probeer weer.");
+// The device's own data could not be read or wiped; nothing was sent.
+const QString kLocalDataError =
+    QStringLiteral("Die data op hierdie toestel kon nie gelees word nie. Probeer asseblief weer of kontak ZUV.");
 const QString kSessionExpired = QStringLiteral("Jou sessie het verval. Teken asseblief in om voort te gaan.");
 
 const QStringList kCredentialKeys{QStringLiteral("auth_token"), QStringLiteral("user_id"), QStringLiteral("username")};
@@ -242,7 +245,7 @@ QCoro::Task<std::optional<QVariantMap>> LoginData::_checkPreviousUser(std::share
         const QString text = errorText(e);
         zlog::line("LoginData: Could not check the previous user: " + text);
         _setLoading(false);
-        co_return _failure(kServerOffline, "LOCAL_DATA_ERROR", text);
+        co_return _failure(kLocalDataError, "LOCAL_DATA_ERROR", text);
     }
 
     if (pending > 0) {
@@ -277,7 +280,7 @@ QCoro::Task<std::optional<QVariantMap>> LoginData::_checkPreviousUser(std::share
     } catch (const std::exception &e) {
         const QString text = errorText(e);
         zlog::line("LoginData: Wiping the previous user's data failed: " + text);
-        co_return _failure(kServerOffline, "LOCAL_DATA_ERROR", text);
+        co_return _failure(kLocalDataError, "LOCAL_DATA_ERROR", text);
     }
     co_await _deleteStoredCredentials();
     if (shown()) {

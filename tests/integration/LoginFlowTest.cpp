@@ -241,6 +241,17 @@ TEST_F(LoginFlow, NoInternetSendsNothing) {
     EXPECT_FALSE((*t)->loginData().isLoading());
 }
 
+TEST_F(LoginFlow, UnreadableDeviceDataStopsBeforeAnythingIsSent) {
+    db().exec("DROP TABLE zuvuser");
+    const auto result = signIn("learner.af7");
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->value("success").toBool());
+    EXPECT_EQ(technical(*result, "errorCode"), "LOCAL_DATA_ERROR");
+    EXPECT_TRUE(technical(*result, "rawMessage").contains("zuvuser"));
+    EXPECT_EQ(loginRequests(), 0);
+    EXPECT_FALSE((*t)->loginData().isLoading());
+}
+
 TEST_F(LoginFlow, SubjectsAreNormalisedOnlyForGradesFourToNine) {
     ASSERT_TRUE(signIn("learner.af7")->value("success").toBool());
     auto user = (*t)->database().getAnyZuvUser();

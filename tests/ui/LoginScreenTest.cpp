@@ -1,6 +1,7 @@
 // The sign-in screen offscreen against the local server: keyboard, the locked profile, the reset
 // and the failure dialog.
 #include "DevServer.h"
+#include "LogCapture.h"
 #include "UiHarness.h"
 #include "data/DatabaseHelper.h"
 #include "foundation/DialogService.h"
@@ -120,6 +121,28 @@ TEST_F(LoginScreenView, FailureDialogShowsTechnicalDetailsAsPlainText) {
     EXPECT_TRUE(waitFor([&] { return !item("dialogDetailsToggle")->isVisible(); }));
     app().dialogs().dismiss();
     await(std::move(without));
+}
+
+TEST_F(LoginScreenView, SmallWindowsUseTheCompactSizes) {
+    auto fieldFontSize = [&] { return item("usernameInput")->property("font").value<QFont>().pixelSize(); };
+    m_window->resize(800, 700);
+    ASSERT_TRUE(waitFor([&] { return fieldFontSize() == 16; }));
+    m_window->resize(800, 500);
+    EXPECT_TRUE(waitFor([&] { return fieldFontSize() == 14; }));
+}
+
+TEST_F(LoginScreenView, SupportLinkOpensTheChat) {
+    LogCapture log;
+    QQuickItem *link = item("supportLink");
+    ASSERT_NE(link, nullptr);
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, link->mapToScene(QPointF(link->width() / 2, link->height() / 2)).toPoint());
+    ASSERT_TRUE(waitFor([&] { return !context().urlLauncher().opened.isEmpty(); }));
+    EXPECT_EQ(context().urlLauncher().opened.first().toString(QUrl::FullyEncoded),
+              "https://wa.me/27820000000?text=Kontak%20ZUV.");
+
+    context().urlLauncher().answer = false;
+    screen()->launchWhatsApp();
+    EXPECT_TRUE(log.contains("Could not launch https://wa.me/27820000000?text=Kontak%20ZUV."));
 }
 
 } // namespace
