@@ -109,7 +109,7 @@ Popup {
                 textFormat: TextEdit.PlainText
                 wrapMode: TextEdit.WrapAnywhere
                 text: host.dialogs.extra.detailsText || ""
-                font.family: "Roboto Mono"
+                font.family: Theme.monoFamily
                 font.pixelSize: 12
                 color: Theme.dialogText
                 background: Rectangle { color: Theme.dark ? "#1A1D29" : "#F3F4F6"; radius: 6 }

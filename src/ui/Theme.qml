@@ -42,4 +42,13 @@ QtObject {
     readonly property color destructive: "#DC2626"
 
     readonly property int themeAnimationMs: 200
+
+    // Roboto Mono where it is installed, else the platform's own fixed-width face.
+    readonly property string monoFamily: {
+        const installed = Qt.fontFamilies()
+        for (const family of ["Roboto Mono", "DejaVu Sans Mono", "Consolas", "Courier New"])
+            if (installed.indexOf(family) >= 0)
+                return family
+        return "monospace"
+    }
 }

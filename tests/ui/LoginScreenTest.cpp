@@ -11,6 +11,7 @@
 #include "login/LoginScreen.h"
 #include "session/UserProvider.h"
 
+#include <QFontInfo>
 #include <SQLiteCpp/SQLiteCpp.h>
 
 namespace {
@@ -113,6 +114,7 @@ TEST_F(LoginScreenView, FailureDialogShowsTechnicalDetailsAsPlainText) {
     const QString details = item("dialogDetails")->property("text").toString();
     EXPECT_EQ(details, "Fout kode: EXCEPTION\nBoodskap: <strong>Error:</strong> wrong\nTyd: N/A");
     EXPECT_EQ(item("dialogDetails")->property("textFormat").toInt(), 0) << "plain text, never markup";
+    EXPECT_TRUE(QFontInfo(item("dialogDetails")->property("font").value<QFont>()).fixedPitch());
     app().dialogs().answer("ok");
     await(std::move(withDetails));
 
