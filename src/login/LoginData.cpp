@@ -148,7 +148,7 @@ void LoginData::_clearSession(const std::shared_ptr<Page> &screen) {
     if (screen && screen->mounted()) m_context.userProvider().clearUser();
 }
 
-QCoro::Task<> LoginData::_deleteStoredCredentials() {
+QCoro::Task<> LoginData::deleteStoredCredentials() {
     for (const QString &key : kCredentialKeys) {
         try {
             co_await m_context.secureStorage().remove(key);
@@ -220,7 +220,7 @@ QCoro::Task<std::optional<QVariantMap>> LoginData::login(std::shared_ptr<Page> s
         co_return QVariantMap{{"success", true}, {"zuvUserDetails", record}, {"role", record.value("role")}};
     }
     _clearSession(screen);
-    co_await _deleteStoredCredentials();
+    co_await deleteStoredCredentials();
     const QString message = state.message.value_or(QStringLiteral("Aanmelding het misluk. Probeer asseblief weer."));
     const QString errorCode =
         state.lastResponse && state.lastResponse->code ? *state.lastResponse->code : QStringLiteral("EXCEPTION");
@@ -282,7 +282,7 @@ QCoro::Task<std::optional<QVariantMap>> LoginData::_checkPreviousUser(std::share
         zlog::line("LoginData: Wiping the previous user's data failed: " + text);
         co_return _failure(kLocalDataError, "LOCAL_DATA_ERROR", text);
     }
-    co_await _deleteStoredCredentials();
+    co_await deleteStoredCredentials();
     if (shown()) {
         m_context.userProvider().clearUser();
         m_context.eventManagerProvider().clearAll();
@@ -306,7 +306,7 @@ QCoro::Task<> LoginData::_runProfileStep(Attempts &state, std::shared_ptr<Page> 
     if (fetchError) {
         zlog::line("Failed to fetch or process zuvuser details after login: " + *fetchError);
         state.technicalError = *fetchError;
-        co_await _deleteStoredCredentials();
+        co_await deleteStoredCredentials();
         _clearSession(screen);
         state.message = kServerOffline;
         state.profileFailed = true;

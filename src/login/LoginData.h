@@ -52,6 +52,9 @@ public:
     // screen: the sign-in screen; dialogs and the session are touched only while it is shown.
     QCoro::Task<std::optional<QVariantMap>> login(std::shared_ptr<Page> screen);
 
+    // Deletes "auth_token", "user_id" and "username" in that order; a failing store is only logged.
+    QCoro::Task<> deleteStoredCredentials();
+
     // For tests: the client the sign-in uses (made from the context's server address).
     ApiService &apiService() const { return *m_apiService; }
 
@@ -66,7 +69,6 @@ private:
     static QString _mapErrorCodeToMessage(const std::optional<QString> &code, const std::optional<QString> &serverMessage);
     QCoro::Task<std::optional<QVariantMap>> _checkPreviousUser(std::shared_ptr<Page> screen);
     QCoro::Task<> _runProfileStep(Attempts &state, std::shared_ptr<Page> screen, qint64 id, QString token);
-    QCoro::Task<> _deleteStoredCredentials();
     void _clearSession(const std::shared_ptr<Page> &screen);
     void _setLoading(bool loading);
     QVariantMap _failure(const QString &message, const QString &errorCode, const QString &rawMessage) const;

@@ -64,13 +64,7 @@ QCoro::Task<> LoginScreen::_attemptLogin() {
         if (role == QLatin1String("um_closed")) {
             // A locked profile gets no session; its cached row stays and startup refuses it.
             context().userProvider().clearUser();
-            for (const char *key : {"auth_token", "user_id", "username"}) {
-                try {
-                    co_await context().secureStorage().remove(QString::fromLatin1(key));
-                } catch (const std::exception &e) {
-                    zlog::line("LoginScreen: Could not delete '" + QString::fromLatin1(key) + "': " + errorText(e));
-                }
-            }
+            co_await loginData().deleteStoredCredentials();
             if (mounted()) co_await _showClosedProfileDialog();
             co_return;
         }
