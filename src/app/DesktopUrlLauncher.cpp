@@ -2,6 +2,4 @@
 
 #include <QDesktopServices>
 
-bool DesktopUrlLauncher::open(const QUrl &url) {
-    return QDesktopServices::openUrl(url);
-}
+bool DesktopUrlLauncher::open(const QUrl &url) { return QDesktopServices::openUrl(url); }

@@ -34,9 +34,7 @@ Zuv1App::~Zuv1App() {
     m_context->navigator().clear();
 }
 
-QUrl Zuv1App::mainUrl() {
-    return QUrl(QStringLiteral("qrc:/Zuv1/ui/Main.qml"));
-}
+QUrl Zuv1App::mainUrl() { return QUrl(QStringLiteral("qrc:/Zuv1/ui/Main.qml")); }
 
 bool Zuv1App::start(const QString &initialRoute) {
     m_engine->load(mainUrl());

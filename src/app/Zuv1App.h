@@ -7,7 +7,8 @@
 class AppContext;
 class QQmlApplicationEngine;
 
-// The root of the program: exposes the shared AppContext to the views as "app" and loads the window, which shows the top page of the navigator in the theme of ThemeProvider.
+// The root of the program: exposes the shared AppContext to the views as "app" and loads the window, which shows the
+// top page of the navigator in the theme of ThemeProvider.
 class Zuv1App : public QObject {
     Q_OBJECT
     Q_PROPERTY(QObject *navigator READ navigator CONSTANT)

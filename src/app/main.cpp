@@ -32,7 +32,8 @@ bool handleCommandLine(int argc, char **argv, int &exitCode) {
     parser.parse(app.arguments());
     if (parser.isSet(QStringLiteral("help"))) {
         std::printf("%s", qPrintable(parser.helpText()));
-        std::printf("\nEnvironment: ZUV_SETTINGS, ZUV_DATA_DIR, ZUV_SERVER_URL, ZUV_PROBE_HOST, ZUV_CONNECTION_KINDS\n");
+        std::printf(
+            "\nEnvironment: ZUV_SETTINGS, ZUV_DATA_DIR, ZUV_SERVER_URL, ZUV_PROBE_HOST, ZUV_CONNECTION_KINDS\n");
         exitCode = 0;
         return true;
     }

@@ -32,11 +32,11 @@ const char *const kCreateLessonsLocal = R"(CREATE TABLE lessonslocal (
   FOREIGN KEY (userid) REFERENCES zuvuser(user_id)))";
 
 // useractivities and its staging copy share their columns.
-#define USERACTIVITIES_COLUMNS                                                                           \
-    "id INTEGER PRIMARY KEY AUTOINCREMENT, userid INTEGER, activitiesday TEXT, studentgrade TEXT, "      \
-    "activitystatus TEXT, lessonsenddate TEXT, lessonssubject TEXT, amountofparts INTEGER, "             \
-    "datestamp DATETIME DEFAULT CURRENT_TIMESTAMP, id_on_server INTEGER UNIQUE, server_timestamp TEXT, " \
-    "sync_status TEXT, sent_to_server INTEGER DEFAULT 0, lessons_date_stamp DATETIME, "                  \
+#define USERACTIVITIES_COLUMNS                                                                                         \
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, userid INTEGER, activitiesday TEXT, studentgrade TEXT, "                    \
+    "activitystatus TEXT, lessonsenddate TEXT, lessonssubject TEXT, amountofparts INTEGER, "                           \
+    "datestamp DATETIME DEFAULT CURRENT_TIMESTAMP, id_on_server INTEGER UNIQUE, server_timestamp TEXT, "               \
+    "sync_status TEXT, sent_to_server INTEGER DEFAULT 0, lessons_date_stamp DATETIME, "                                \
     "userCompletionTimestamp TEXT"
 
 const char *const kCreateUserActivities = "CREATE TABLE useractivities (" USERACTIVITIES_COLUMNS ")";
@@ -88,16 +88,13 @@ const char *const kCreateSavedPages = R"(CREATE TABLE saved_pages (
 const char *const kCreateSyncTracking = "CREATE TABLE sync_tracking (sync_name TEXT PRIMARY KEY, last_sync_date TEXT)";
 
 QString index(const char *name, const char *tableAndColumns) {
-    return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2").arg(QLatin1String(name), QLatin1String(tableAndColumns));
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2")
+        .arg(QLatin1String(name), QLatin1String(tableAndColumns));
 }
 
-void exec(SQLite::Database &db, const QString &sql) {
-    db.exec(sql.toStdString());
-}
+void exec(SQLite::Database &db, const QString &sql) { db.exec(sql.toStdString()); }
 
-void exec(SQLite::Database &db, const char *sql) {
-    db.exec(sql);
-}
+void exec(SQLite::Database &db, const char *sql) { db.exec(sql); }
 
 } // namespace
 
@@ -201,10 +198,19 @@ void DatabaseHelper::_onCreate(SQLite::Database &db, int version) {
 void DatabaseHelper::nukeAllUserData() {
     SQLite::Database &db = database();
     // Fixed table names, in the order the wipe is defined; sync_recovery stays.
-    static const char *const tables[] = {"lessonslocal",  "useractivities",       "studentprogress",
-                                         "DayTracker",    "student_exams",        "student_exam_answers",
-                                         "books_index",   "sync_tracking",        "event_manager",
-                                         "saved_pages",   "useractivities_safe_sync", "zuvuser"};
-    for (const char *table : tables) db.exec(std::string("DELETE FROM ") + table);
+    static const char *const tables[] = {"lessonslocal",
+                                         "useractivities",
+                                         "studentprogress",
+                                         "DayTracker",
+                                         "student_exams",
+                                         "student_exam_answers",
+                                         "books_index",
+                                         "sync_tracking",
+                                         "event_manager",
+                                         "saved_pages",
+                                         "useractivities_safe_sync",
+                                         "zuvuser"};
+    for (const char *table : tables)
+        db.exec(std::string("DELETE FROM ") + table);
     zlog::line("DatabaseHelper: All user data nuked from all tables");
 }

@@ -34,6 +34,4 @@ AppContext::AppContext(Settings settings, Services services)
     m_navigator = std::make_unique<Navigator>();
 }
 
-AppContext::~AppContext() {
-    m_navigator->clear();
-}
+AppContext::~AppContext() { m_navigator->clear(); }

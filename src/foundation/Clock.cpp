@@ -3,13 +3,9 @@
 #include <QCoroTimer>
 #include <QTimer>
 
-QString Clock::nowIsoString() const {
-    return now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-}
+QString Clock::nowIsoString() const { return now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")); }
 
-QDateTime SystemClock::now() const {
-    return QDateTime::currentDateTime();
-}
+QDateTime SystemClock::now() const { return QDateTime::currentDateTime(); }
 
 QCoro::Task<> SystemClock::sleep(std::chrono::milliseconds duration) {
     QTimer timer;

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QDate>
 #include <QDateTime>
-#include <QCoro/QCoroTask>
 #include <chrono>
 
 // Time as the program sees it: now, today, and the fixed waits of the flows. Tests drive their own.

@@ -21,7 +21,8 @@ private:
 class TransportError : public std::runtime_error {
 public:
     enum class Kind { HostLookup, Socket, Timeout };
-    TransportError(Kind kind, const QString &text) : std::runtime_error(text.toStdString()), m_kind(kind), m_text(text) {}
+    TransportError(Kind kind, const QString &text)
+        : std::runtime_error(text.toStdString()), m_kind(kind), m_text(text) {}
     Kind kind() const { return m_kind; }
     QString text() const { return m_text; }
 

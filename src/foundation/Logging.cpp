@@ -64,7 +64,8 @@ void line(const QString &text) {
         QMutexLocker lock(&state().mutex);
         sinks = state().sinks;
     }
-    for (auto &[id, sink] : sinks) sink(text);
+    for (auto &[id, sink] : sinks)
+        sink(text);
     qInfo().noquote() << text;
 }
 

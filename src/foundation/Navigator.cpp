@@ -2,9 +2,7 @@
 
 #include <stdexcept>
 
-void Navigator::registerRoute(const QString &name, PageFactory factory) {
-    m_routes.insert(name, std::move(factory));
-}
+void Navigator::registerRoute(const QString &name, PageFactory factory) { m_routes.insert(name, std::move(factory)); }
 
 std::shared_ptr<Page> Navigator::make(const QString &route) const {
     auto it = m_routes.constFind(route);
@@ -12,9 +10,7 @@ std::shared_ptr<Page> Navigator::make(const QString &route) const {
     return (*it)();
 }
 
-void Navigator::unmount(const std::shared_ptr<Page> &page) {
-    page->setMounted(false);
-}
+void Navigator::unmount(const std::shared_ptr<Page> &page) { page->setMounted(false); }
 
 void Navigator::push(std::shared_ptr<Page> page) {
     m_stack.push_back(page);
@@ -46,7 +42,8 @@ void Navigator::replaceAll(std::shared_ptr<Page> page) {
     auto old = std::move(m_stack);
     m_stack.clear();
     m_stack.push_back(page);
-    for (auto &p : old) unmount(p);
+    for (auto &p : old)
+        unmount(p);
     page->setMounted(true);
     emit currentPageChanged();
 }
@@ -64,6 +61,7 @@ bool Navigator::back() {
 void Navigator::clear() {
     auto old = std::move(m_stack);
     m_stack.clear();
-    for (auto &p : old) unmount(p);
+    for (auto &p : old)
+        unmount(p);
     emit currentPageChanged();
 }

@@ -7,12 +7,11 @@
 
 namespace {
 
-QString env(const char *name) {
-    return qEnvironmentVariable(name).trimmed();
-}
+QString env(const char *name) { return qEnvironmentVariable(name).trimmed(); }
 
 QString withoutTrailingSlash(QString url) {
-    while (url.endsWith('/')) url.chop(1);
+    while (url.endsWith('/'))
+        url.chop(1);
     return url;
 }
 

@@ -12,7 +12,7 @@ struct Settings {
     QString supportChatNumber;
     QString supportEmail;
     QString profileEmailDomain;
-    QString dataDir;             // database, logs and other local files
+    QString dataDir; // database, logs and other local files
 
     static Settings load();
     // Reads the given file (if any) and applies the environment overrides.

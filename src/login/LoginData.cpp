@@ -25,7 +25,8 @@ using namespace std::chrono_literals;
 const QString kNoInternet = QStringLiteral("Geen internet konneksie. Kyk asseblief na jou internet en probeer weer.");
 const QString kCloudBlocked = QStringLiteral(
     "Daar is 'n probleem in die wolk wat verhoed dat jy kan inteken.\n\nKontak asseblief ZUV ondersteuning:\n"
-    "Intussen kan jy probeer:\n• Gebruik mobiele data\n• Probeer 'n ander WiFi-netwerk\n• Probeer weer oor 'n paar minute");
+    "Intussen kan jy probeer:\n• Gebruik mobiele data\n• Probeer 'n ander WiFi-netwerk\n• Probeer weer oor 'n paar "
+    "minute");
 const QString kCloudLookup = QStringLiteral(
     "Daar is 'n probleem in die wolk wat verhoed dat jy kan inteken.\n\nKontak asseblief ZUV ondersteuning:\n"
     "Intussen kan jy probeer:\n• Gebruik mobiele data\n• Probeer 'n ander WiFi-netwerk\n• Kyk dat jou internet werk");
@@ -41,9 +42,7 @@ const QString kSessionExpired = QStringLiteral("Jou sessie het verval. Teken ass
 
 const QStringList kCredentialKeys{QStringLiteral("auth_token"), QStringLiteral("user_id"), QStringLiteral("username")};
 
-QString comparableName(const QString &name) {
-    return name.trimmed().toLower();
-}
+QString comparableName(const QString &name) { return name.trimmed().toLower(); }
 
 // How one failed attempt is told to the user, and whether another attempt may help.
 struct Classified {
@@ -80,13 +79,9 @@ LoginData::LoginData(AppContext &context)
 
 LoginData::~LoginData() = default;
 
-void LoginData::setUsername(const QString &text) {
-    m_username = text.trimmed();
-}
+void LoginData::setUsername(const QString &text) { m_username = text.trimmed(); }
 
-void LoginData::setPassword(const QString &text) {
-    m_password = text;
-}
+void LoginData::setPassword(const QString &text) { m_password = text; }
 
 void LoginData::togglePasswordVisibility() {
     m_isPasswordVisible = !m_isPasswordVisible;
@@ -123,10 +118,12 @@ QCoro::Task<bool> LoginData::_hasInternetConnection() {
     co_return !addresses.isEmpty() && !addresses.first().isEmpty();
 }
 
-QString LoginData::_mapErrorCodeToMessage(const std::optional<QString> &code, const std::optional<QString> &serverMessage) {
+QString LoginData::_mapErrorCodeToMessage(const std::optional<QString> &code,
+                                          const std::optional<QString> &serverMessage) {
     const QString c = code.value_or(QString());
     if (code) {
-        if (c == "invalid_username") return QStringLiteral("Gebruikersnaam onbekend. Korregeer jou gebruikersnaam en probeer weer.");
+        if (c == "invalid_username")
+            return QStringLiteral("Gebruikersnaam onbekend. Korregeer jou gebruikersnaam en probeer weer.");
         if (c == "incorrect_password") return kWrongPassword;
         if (c == "empty_username") return QStringLiteral("Die gebruikersnaamveld is leeg.");
         if (c == "empty_password") return QStringLiteral("Die wagwoordveld is leeg.");
@@ -140,8 +137,9 @@ QString LoginData::_mapErrorCodeToMessage(const std::optional<QString> &code, co
 QVariantMap LoginData::_failure(const QString &message, const QString &errorCode, const QString &rawMessage) const {
     return {{"success", false},
             {"message", message},
-            {"technicalDetails",
-             QVariantMap{{"errorCode", errorCode}, {"rawMessage", rawMessage}, {"timestamp", m_context.clock().nowIsoString()}}}};
+            {"technicalDetails", QVariantMap{{"errorCode", errorCode},
+                                             {"rawMessage", rawMessage},
+                                             {"timestamp", m_context.clock().nowIsoString()}}}};
 }
 
 void LoginData::_clearSession(const std::shared_ptr<Page> &screen) {
@@ -194,7 +192,8 @@ QCoro::Task<std::optional<QVariantMap>> LoginData::login(std::shared_ptr<Page> s
             co_await m_context.secureStorage().write("auth_token", token);
             zlog::line("LoginData: Token stored in secure storage.");
             co_await m_context.secureStorage().write("user_id", QString::number(id));
-            if (answer.data->userNicename) co_await m_context.secureStorage().write("username", *answer.data->userNicename);
+            if (answer.data->userNicename)
+                co_await m_context.secureStorage().write("username", *answer.data->userNicename);
             co_await _runProfileStep(state, screen, id, token);
             break;
         } catch (const std::exception &e) {
@@ -225,8 +224,10 @@ QCoro::Task<std::optional<QVariantMap>> LoginData::login(std::shared_ptr<Page> s
     const QString errorCode =
         state.lastResponse && state.lastResponse->code ? *state.lastResponse->code : QStringLiteral("EXCEPTION");
     QString rawMessage = message;
-    if (state.technicalError) rawMessage = *state.technicalError;
-    else if (state.lastResponse && state.lastResponse->message) rawMessage = *state.lastResponse->message;
+    if (state.technicalError)
+        rawMessage = *state.technicalError;
+    else if (state.lastResponse && state.lastResponse->message)
+        rawMessage = *state.lastResponse->message;
     co_return _failure(message, errorCode, rawMessage);
 }
 
@@ -258,8 +259,8 @@ QCoro::Task<std::optional<QVariantMap>> LoginData::_checkPreviousUser(std::share
                                .variant = "login"};
             co_await m_context.dialogs().show(warning);
         }
-        co_return _failure("Inteken geblokkeer. Sinkroniseer eers die huidige gebruiker se data.", "PENDING_SYNC_REQUIRED",
-                           "User has " + QString::number(pending) + " pending upload(s)");
+        co_return _failure("Inteken geblokkeer. Sinkroniseer eers die huidige gebruiker se data.",
+                           "PENDING_SYNC_REQUIRED", "User has " + QString::number(pending) + " pending upload(s)");
     }
 
     bool confirmed = false;
@@ -273,7 +274,8 @@ QCoro::Task<std::optional<QVariantMap>> LoginData::_checkPreviousUser(std::share
         confirmed = co_await m_context.dialogs().show(question) == QLatin1String("continue");
     }
     if (!confirmed)
-        co_return _failure("Inteken gekanselleer.", "USER_CANCELLED", "User cancelled login due to different user detection");
+        co_return _failure("Inteken gekanselleer.", "USER_CANCELLED",
+                           "User cancelled login due to different user detection");
 
     try {
         m_context.database().nukeAllUserData();
@@ -323,8 +325,10 @@ QCoro::Task<> LoginData::_runProfileStep(Attempts &state, std::shared_ptr<Page> 
         QVariantMap user = profile::userMapFrom(record);
         profile::normaliseSubjects(user);
         user.insert("user_id", userId);
-        if (known) db.updateZuvUser(userId, user);
-        else db.insertZuvUser(user);
+        if (known)
+            db.updateZuvUser(userId, user);
+        else
+            db.insertZuvUser(user);
 
         UserProvider &users = m_context.userProvider();
         users.setUser(user, token);

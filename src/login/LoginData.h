@@ -66,7 +66,8 @@ private:
 
     bool _validateInputs();
     QCoro::Task<bool> _hasInternetConnection();
-    static QString _mapErrorCodeToMessage(const std::optional<QString> &code, const std::optional<QString> &serverMessage);
+    static QString _mapErrorCodeToMessage(const std::optional<QString> &code,
+                                          const std::optional<QString> &serverMessage);
     QCoro::Task<std::optional<QVariantMap>> _checkPreviousUser(std::shared_ptr<Page> screen);
     QCoro::Task<> _runProfileStep(Attempts &state, std::shared_ptr<Page> screen, qint64 id, QString token);
     void _clearSession(const std::shared_ptr<Page> &screen);

@@ -27,30 +27,20 @@ QString orNotAvailable(const QVariant &value) {
 
 } // namespace
 
-LoginData &LoginScreen::loginData() const {
-    return context().loginData();
-}
+LoginData &LoginScreen::loginData() const { return context().loginData(); }
 
-QObject *LoginScreen::loginDataObject() const {
-    return &context().loginData();
-}
+QObject *LoginScreen::loginDataObject() const { return &context().loginData(); }
 
-void LoginScreen::attemptLogin() {
-    _attemptLogin();
-}
+void LoginScreen::attemptLogin() { _attemptLogin(); }
 
-void LoginScreen::usernameSubmitted() {
-    loginData().validateAllFields();
-}
+void LoginScreen::usernameSubmitted() { loginData().validateAllFields(); }
 
 void LoginScreen::passwordSubmitted() {
     loginData().validateAllFields();
     if (!loginData().isLoading()) _attemptLogin();
 }
 
-void LoginScreen::handleReset() {
-    _handleReset();
-}
+void LoginScreen::handleReset() { _handleReset(); }
 
 QCoro::Task<> LoginScreen::_attemptLogin() {
     auto self = keepAlive();
@@ -69,8 +59,10 @@ QCoro::Task<> LoginScreen::_attemptLogin() {
             co_return;
         }
         if (!mounted()) co_return;
-        if (role == QLatin1String("um_admin")) context().navigator().replace(makePage<AdminDashboardPage>(context()));
-        else context().navigator().replace(makePage<DashboardPage>(context()));
+        if (role == QLatin1String("um_admin"))
+            context().navigator().replace(makePage<AdminDashboardPage>(context()));
+        else
+            context().navigator().replace(makePage<DashboardPage>(context()));
         co_return;
     }
 
@@ -137,8 +129,8 @@ QCoro::Task<> LoginScreen::_handleReset() {
 
 QString LoginScreen::supportChatAddress() const {
     const Settings &settings = context().settings();
-    return settings.supportChatLinkBase + settings.supportChatNumber + "?text=" +
-           QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("Kontak ZUV.")));
+    return settings.supportChatLinkBase + settings.supportChatNumber +
+           "?text=" + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("Kontak ZUV.")));
 }
 
 void LoginScreen::launchWhatsApp() {

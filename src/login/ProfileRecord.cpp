@@ -40,10 +40,10 @@ std::optional<int> gradeNumber(const QVariant &grade) {
 
 const QSet<QString> &personalFields() {
     static const QSet<QString> fields{
-        "idpassnumber1",  "birthdate",       "province",      "addrcity",        "addrtown",
-        "addrStreet",     "addrCode",        "cell_no",       "email",           "fathernodetailscheck",
-        "fathername",     "fathersurname",   "fathercellno",  "fatheremail",     "mothernodetails",
-        "motherfirstname", "mothersurname",  "mothercell",    "motheremail",     "user_email"};
+        "idpassnumber1",   "birthdate",     "province",     "addrcity",    "addrtown",
+        "addrStreet",      "addrCode",      "cell_no",      "email",       "fathernodetailscheck",
+        "fathername",      "fathersurname", "fathercellno", "fatheremail", "mothernodetails",
+        "motherfirstname", "mothersurname", "mothercell",   "motheremail", "user_email"};
     return fields;
 }
 

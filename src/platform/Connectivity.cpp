@@ -13,7 +13,8 @@ QStringList kindsFromEnvironment() {
     const QString value = qEnvironmentVariable("ZUV_CONNECTION_KINDS");
     if (value.isNull()) return {};
     QStringList kinds;
-    for (const QString &part : value.split(',', Qt::SkipEmptyParts)) kinds << part.trimmed().toLower();
+    for (const QString &part : value.split(',', Qt::SkipEmptyParts))
+        kinds << part.trimmed().toLower();
     return kinds.isEmpty() ? QStringList{QStringLiteral("none")} : kinds;
 }
 
@@ -81,13 +82,16 @@ QCoro::Task<QStringList> SystemConnectivity::lookupHost(QString host, std::chron
     const int id = QHostInfo::lookupHost(host, waiter.get(), [guard](const QHostInfo &info) {
         if (!guard) return;
         if (info.error() == QHostInfo::NoError)
-            for (const QHostAddress &address : info.addresses()) guard->addresses << address.toString();
+            for (const QHostAddress &address : info.addresses())
+                guard->addresses << address.toString();
         emit guard->done();
     });
     timer.start(timeout);
     co_await qCoro(waiter.get(), &LookupWaiter::done);
-    if (timer.isActive()) timer.stop();
-    else QHostInfo::abortHostLookup(id);
+    if (timer.isActive())
+        timer.stop();
+    else
+        QHostInfo::abortHostLookup(id);
     co_return waiter->addresses;
 }
 

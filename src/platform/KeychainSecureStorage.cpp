@@ -10,8 +10,7 @@ namespace {
 
 bool storeUnavailable(QKeychain::Error error) {
     return error == QKeychain::NoBackendAvailable || error == QKeychain::NotImplemented ||
-           error == QKeychain::AccessDeniedByUser || error == QKeychain::AccessDenied ||
-           error == QKeychain::OtherError;
+           error == QKeychain::AccessDeniedByUser || error == QKeychain::AccessDenied || error == QKeychain::OtherError;
 }
 
 template <typename Job> QCoro::Task<> runJob(Job *job) {
@@ -27,7 +26,8 @@ KeychainSecureStorage::KeychainSecureStorage(QString service) : m_service(std::m
 void KeychainSecureStorage::fallBackToMemory(const QString &reason) {
     if (m_useMemory) return;
     m_useMemory = true;
-    zlog::line("SecureStorage: No secret store answered (" + reason + "); secrets are kept in memory for this run only.");
+    zlog::line("SecureStorage: No secret store answered (" + reason +
+               "); secrets are kept in memory for this run only.");
 }
 
 QCoro::Task<std::optional<QString>> KeychainSecureStorage::read(QString key) {

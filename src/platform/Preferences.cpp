@@ -20,6 +20,4 @@ std::optional<QString> MemoryPreferences::value(const QString &key) const {
     return *it;
 }
 
-void MemoryPreferences::setValue(const QString &key, const QString &value) {
-    m_values.insert(key, value);
-}
+void MemoryPreferences::setValue(const QString &key, const QString &value) { m_values.insert(key, value); }

@@ -208,7 +208,8 @@ TEST_P(LoginFlowOneAttempt, ServerAnswersEndTheAttempts) {
 
 const QString kCloudBlocked = QStringLiteral(
     "Daar is 'n probleem in die wolk wat verhoed dat jy kan inteken.\n\nKontak asseblief ZUV ondersteuning:\n"
-    "Intussen kan jy probeer:\n• Gebruik mobiele data\n• Probeer 'n ander WiFi-netwerk\n• Probeer weer oor 'n paar minute");
+    "Intussen kan jy probeer:\n• Gebruik mobiele data\n• Probeer 'n ander WiFi-netwerk\n• Probeer weer oor 'n paar "
+    "minute");
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, LoginFlowOneAttempt,
@@ -271,8 +272,8 @@ TEST_F(LoginFlow, SubjectsAreNormalisedOnlyForGradesFourToNine) {
 TEST_F(LoginFlow, FirstSignInCountsTheDownloadedLessonDays) {
     for (int day = 1; day <= 12; ++day)
         for (int part = 0; part < 2; ++part)
-            db().exec("INSERT INTO lessonslocal (idonserver, userid, daynr) VALUES (" + std::to_string(day * 10 + part) +
-                      ", 2, " + std::to_string(day) + ")");
+            db().exec("INSERT INTO lessonslocal (idonserver, userid, daynr) VALUES (" +
+                      std::to_string(day * 10 + part) + ", 2, " + std::to_string(day) + ")");
     ASSERT_TRUE(signIn("learner.af7")->value("success").toBool());
     const auto tracker = (*t)->database().getDayTrackerData(2);
     ASSERT_TRUE(tracker);
@@ -283,9 +284,11 @@ TEST_F(LoginFlow, FirstSignInCountsTheDownloadedLessonDays) {
 }
 
 TEST_F(LoginFlow, ProfileRequestFailureRemovesTheCredentials) {
-    ASSERT_TRUE(server.injectFault(
-        {{"method", "GET"}, {"path", "/wp-json/quelto/v1/users/*"}, {"status", 500}, {"contentType", "application/json"},
-         {"body", R"({"code":"boom","message":"Broken"})"}}));
+    ASSERT_TRUE(server.injectFault({{"method", "GET"},
+                                    {"path", "/wp-json/quelto/v1/users/*"},
+                                    {"status", 500},
+                                    {"contentType", "application/json"},
+                                    {"body", R"({"code":"boom","message":"Broken"})"}}));
     const auto result = signIn("learner.af7");
     ASSERT_TRUE(result);
     EXPECT_FALSE(result->value("success").toBool());

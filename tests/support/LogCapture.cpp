@@ -4,9 +4,7 @@
 
 LogCapture::LogCapture() : m_id(zlog::addSink([this](const QString &line) { m_lines << line; })) {}
 
-LogCapture::~LogCapture() {
-    zlog::removeSink(m_id);
-}
+LogCapture::~LogCapture() { zlog::removeSink(m_id); }
 
 QStringList LogCapture::matching(const QString &text) const {
     QStringList found;

@@ -46,8 +46,7 @@ private:
 namespace await_detail {
 // QCoro::waitFor never returns when the task throws (its loop is never quit), so the failure is
 // caught inside a coroutine that always finishes, and rethrown outside.
-template <typename T>
-QCoro::Task<std::optional<T>> caught(QCoro::Task<T> task, std::exception_ptr &error) {
+template <typename T> QCoro::Task<std::optional<T>> caught(QCoro::Task<T> task, std::exception_ptr &error) {
     try {
         co_return co_await std::move(task);
     } catch (...) {

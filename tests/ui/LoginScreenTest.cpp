@@ -1,14 +1,14 @@
 // The sign-in screen offscreen against the local server: keyboard, the locked profile, the reset
 // and the failure dialog.
+#include "login/LoginScreen.h"
 #include "DevServer.h"
 #include "LogCapture.h"
 #include "UiHarness.h"
+#include "dashboard/DashboardPage.h"
 #include "data/DatabaseHelper.h"
 #include "foundation/DialogService.h"
 #include "foundation/ToastService.h"
-#include "dashboard/DashboardPage.h"
 #include "login/LoginData.h"
-#include "login/LoginScreen.h"
 #include "session/UserProvider.h"
 
 #include <QFontInfo>
@@ -37,21 +37,24 @@ protected:
     }
 
     void typeText(const char *text) {
-        for (const char *c = text; *c; ++c) QTest::keyClick(m_window, *c);
+        for (const char *c = text; *c; ++c)
+            QTest::keyClick(m_window, *c);
     }
 
     DevServer server;
 };
 
 TEST_F(LoginScreenView, KeyboardMovesOnAndEnterNeverSignsInTwice) {
-    ASSERT_TRUE(waitFor([&] { return item("usernameInput")->hasActiveFocus(); })) << "the user name has the focus first";
+    ASSERT_TRUE(waitFor([&] { return item("usernameInput")->hasActiveFocus(); }))
+        << "the user name has the focus first";
     typeText("learner.af7");
     QTest::keyClick(m_window, Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return item("passwordInput")->hasActiveFocus(); }));
     EXPECT_EQ(app().loginData().passwordError(), "Wagwoord word vereis.") << "Enter checks the fields";
 
     server.reset();
-    ASSERT_TRUE(server.injectFault({{"method", "POST"}, {"path", "/wp-json/jwt-auth/v1/token"}, {"action", "delay"}, {"delayMs", 400}}));
+    ASSERT_TRUE(server.injectFault(
+        {{"method", "POST"}, {"path", "/wp-json/jwt-auth/v1/token"}, {"action", "delay"}, {"delayMs", 400}}));
     typeText(zuv::demo::kPassword);
     QTest::keyClick(m_window, Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return app().loginData().isLoading(); }));
@@ -108,8 +111,7 @@ TEST_F(LoginScreenView, FailureDialogShowsTechnicalDetailsAsPlainText) {
         "Jou wagwoord is verkeerd.", {{"errorCode", "EXCEPTION"}, {"rawMessage", "<strong>Error:</strong> wrong"}});
     ASSERT_TRUE(waitFor([&] { return item("dialogDetailsToggle") && item("dialogDetailsToggle")->isVisible(); }));
     EXPECT_FALSE(item("dialogDetails")->isVisible()) << "collapsed at first";
-    QTest::mouseClick(m_window, Qt::LeftButton, {},
-                      item("dialogDetailsToggle")->mapToScene(QPointF(10, 10)).toPoint());
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, item("dialogDetailsToggle")->mapToScene(QPointF(10, 10)).toPoint());
     ASSERT_TRUE(waitFor([&] { return item("dialogDetails")->isVisible(); }));
     const QString details = item("dialogDetails")->property("text").toString();
     EXPECT_EQ(details, "Fout kode: EXCEPTION\nBoodskap: <strong>Error:</strong> wrong\nTyd: N/A");
@@ -137,7 +139,8 @@ TEST_F(LoginScreenView, SupportLinkOpensTheChat) {
     LogCapture log;
     QQuickItem *link = item("supportLink");
     ASSERT_NE(link, nullptr);
-    QTest::mouseClick(m_window, Qt::LeftButton, {}, link->mapToScene(QPointF(link->width() / 2, link->height() / 2)).toPoint());
+    QTest::mouseClick(m_window, Qt::LeftButton, {},
+                      link->mapToScene(QPointF(link->width() / 2, link->height() / 2)).toPoint());
     ASSERT_TRUE(waitFor([&] { return !context().urlLauncher().opened.isEmpty(); }));
     EXPECT_EQ(context().urlLauncher().opened.first().toString(QUrl::FullyEncoded),
               "https://wa.me/27820000000?text=Kontak%20ZUV.");

@@ -14,10 +14,12 @@
 namespace {
 
 QStringList names(SQLite::Database &db, const char *type) {
-    SQLite::Statement query(db, "SELECT name FROM sqlite_master WHERE type = ? AND name NOT LIKE 'sqlite_%' ORDER BY name");
+    SQLite::Statement query(db,
+                            "SELECT name FROM sqlite_master WHERE type = ? AND name NOT LIKE 'sqlite_%' ORDER BY name");
     query.bind(1, type);
     QStringList result;
-    while (query.executeStep()) result << QString::fromStdString(query.getColumn(0).getString());
+    while (query.executeStep())
+        result << QString::fromStdString(query.getColumn(0).getString());
     return result;
 }
 
@@ -25,9 +27,9 @@ int count(SQLite::Database &db, const std::string &table) {
     return db.execAndGet("SELECT COUNT(*) FROM " + table).getInt();
 }
 
-const QStringList kTables = {"DayTracker",    "books_index",          "event_manager",   "lessonslocal",
-                             "saved_pages",   "student_exam_answers", "student_exams",   "studentprogress",
-                             "sync_recovery", "sync_tracking",        "useractivities",  "useractivities_safe_sync",
+const QStringList kTables = {"DayTracker",    "books_index",          "event_manager",  "lessonslocal",
+                             "saved_pages",   "student_exam_answers", "student_exams",  "studentprogress",
+                             "sync_recovery", "sync_tracking",        "useractivities", "useractivities_safe_sync",
                              "zuvuser"};
 
 TEST(DatabaseSchema, FreshFileHasTheWholeSchemaAtVersionOne) {
@@ -40,7 +42,8 @@ TEST(DatabaseSchema, FreshFileHasTheWholeSchemaAtVersionOne) {
     EXPECT_EQ(names(db, "table"), kTables);
     const QStringList indexes = names(db, "index");
     EXPECT_EQ(indexes.size(), 25);
-    for (const QString &index : indexes) EXPECT_TRUE(index.startsWith("idx_")) << index.toStdString();
+    for (const QString &index : indexes)
+        EXPECT_TRUE(index.startsWith("idx_")) << index.toStdString();
     EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), 1);
     EXPECT_EQ(db.execAndGet("PRAGMA journal_mode").getString(), "wal");
     EXPECT_EQ(db.execAndGet("PRAGMA foreign_keys").getInt(), 0);
@@ -58,7 +61,8 @@ TEST(DatabaseSchema, ColumnsStandInTheirOrder) {
     auto columns = [&](const char *table) {
         SQLite::Statement query(helper.database(), std::string("SELECT name FROM pragma_table_info('") + table + "')");
         QStringList result;
-        while (query.executeStep()) result << QString::fromStdString(query.getColumn(0).getString());
+        while (query.executeStep())
+            result << QString::fromStdString(query.getColumn(0).getString());
         return result;
     };
     const QStringList user = columns("zuvuser");

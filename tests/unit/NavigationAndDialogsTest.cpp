@@ -1,9 +1,9 @@
 // Navigation, "mounted", the keep-alive of running flows, dialogs and the message bar.
 #include "TestContext.h"
+#include "dashboard/DashboardPage.h"
 #include "foundation/DialogService.h"
 #include "foundation/Navigator.h"
 #include "foundation/ToastService.h"
-#include "dashboard/DashboardPage.h"
 #include "login/LoginScreen.h"
 #include "startup/AppRoutes.h"
 #include "startup/StartupLoadingPage.h"
@@ -37,7 +37,8 @@ public:
     QCoro::Task<> run() {
         auto keep = keepAlive();
         context().database().database().exec("INSERT INTO sync_tracking VALUES ('lessons_sync', '100')");
-        DialogSpec question{.title = "Gaan voort?", .buttons = {{"no", "Kanselleer"}, {"yes", "Ja"}}, .defaultButton = "yes"};
+        DialogSpec question{
+            .title = "Gaan voort?", .buttons = {{"no", "Kanselleer"}, {"yes", "Ja"}}, .defaultButton = "yes"};
         const QString answer = co_await context().dialogs().show(question);
         finished = true;
         if (!mounted()) co_return;
@@ -50,7 +51,8 @@ public:
 
 std::vector<QString> viewNames(const Navigator &navigator) {
     std::vector<QString> names;
-    for (const auto &page : navigator.stack()) names.push_back(page->viewName());
+    for (const auto &page : navigator.stack())
+        names.push_back(page->viewName());
     return names;
 }
 
@@ -156,7 +158,8 @@ TEST(Flows, MountedScreenNavigatesOnTheAnswer) {
 
 TEST(Dialogs, AnswersDismissalAndQueue) {
     DialogService dialogs;
-    DialogSpec locked{.title = "Profiel Gesluit", .buttons = {{"ok", "OK"}}, .defaultButton = "ok", .dismissible = false};
+    DialogSpec locked{
+        .title = "Profiel Gesluit", .buttons = {{"ok", "OK"}}, .defaultButton = "ok", .dismissible = false};
     DialogSpec failure{.title = "Inteken Misluk", .buttons = {{"ok", "OK"}}, .dismissible = true};
 
     auto first = dialogs.show(locked);

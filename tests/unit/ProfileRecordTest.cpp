@@ -14,8 +14,10 @@ struct IdCase {
 class ProfileId : public ::testing::TestWithParam<IdCase> {};
 
 TEST_P(ProfileId, ReadsTheIdAsAnInteger) {
-    if (GetParam().id) EXPECT_EQ(profile::userIdOf(GetParam().record), *GetParam().id);
-    else EXPECT_THROW(profile::userIdOf(GetParam().record), profile::ProfileError);
+    if (GetParam().id)
+        EXPECT_EQ(profile::userIdOf(GetParam().record), *GetParam().id);
+    else
+        EXPECT_THROW(profile::userIdOf(GetParam().record), profile::ProfileError);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -27,17 +29,18 @@ INSTANTIATE_TEST_SUITE_P(
                       IdCase{{{"user_id", QVariant::fromValue(nullptr)}, {"id", qint64(3)}, {"username", "a"}}, 3},
                       IdCase{{{"user_id", "12a"}, {"username", "a"}}, std::nullopt},
                       IdCase{{{"user_id", true}, {"username", "a"}}, std::nullopt},
-                      IdCase{{{"user_id", qint64(7)}}, std::nullopt},
-                      IdCase{{{"username", "a"}}, std::nullopt}));
+                      IdCase{{{"user_id", qint64(7)}}, std::nullopt}, IdCase{{{"username", "a"}}, std::nullopt}));
 
 QVariantMap learner(const QString &grade, const QStringList &subjects) {
     QVariantMap user{{"studentgrade", grade}};
-    for (int i = 0; i < subjects.size(); ++i) user.insert("subject" + QString::number(i + 1), subjects[i]);
+    for (int i = 0; i < subjects.size(); ++i)
+        user.insert("subject" + QString::number(i + 1), subjects[i]);
     return user;
 }
 
 TEST(ProfileSubjects, GradesFourToNineJoinScienceAndTechnology) {
-    QVariantMap user = learner("Grade 7", {"Wiskunde", "Lewensoriëntering", "Natuurwetenskappe", "Engels", "Kuns", "Tegnologie"});
+    QVariantMap user =
+        learner("Grade 7", {"Wiskunde", "Lewensoriëntering", "Natuurwetenskappe", "Engels", "Kuns", "Tegnologie"});
     profile::normaliseSubjects(user);
     EXPECT_EQ(user.value("subject2"), "Lewensvaardighede");
     EXPECT_EQ(user.value("subject3"), "Natuurwetenskap & Tegnologie");

@@ -1,6 +1,6 @@
 // The light/dark choice: what a stored preference reads as, and what a toggle announces and stores.
-#include "platform/Preferences.h"
 #include "session/ThemeProvider.h"
+#include "platform/Preferences.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -28,9 +28,10 @@ TEST_P(ThemeLoad, OnlyExactlyLightGivesLight) {
 
 INSTANTIATE_TEST_SUITE_P(Preferences, ThemeLoad,
                          ::testing::Values(LoadCase{std::nullopt, true}, LoadCase{QStringLiteral("light"), false},
-                                           LoadCase{QStringLiteral("dark"), true}, LoadCase{QStringLiteral("Light"), true},
-                                           LoadCase{QStringLiteral(" light"), true}, LoadCase{QStringLiteral("%$#"), true},
-                                           LoadCase{QString(), true}));
+                                           LoadCase{QStringLiteral("dark"), true},
+                                           LoadCase{QStringLiteral("Light"), true},
+                                           LoadCase{QStringLiteral(" light"), true},
+                                           LoadCase{QStringLiteral("%$#"), true}, LoadCase{QString(), true}));
 
 TEST(ThemeToggle, AnnouncesBeforeStoringAndSurvivesARestart) {
     MemoryPreferences preferences;
