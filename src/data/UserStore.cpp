@@ -35,6 +35,20 @@ void bindMapValues(SQLite::Statement &statement, const QVariantMap &map) {
         rowmaps::bind(statement, index++, it.value());
 }
 
+// UPDATE table SET <each key of values>=? WHERE keyColumn=?; the keys are checked column names.
+int updateFromMap(SQLite::Database &db, const char *table, const char *keyColumn, qint64 key,
+                  const QVariantMap &values) {
+    QStringList assignments;
+    for (const QString &column : values.keys())
+        assignments << column + "=?";
+    SQLite::Statement update(db, QStringLiteral("UPDATE %1 SET %2 WHERE %3=?")
+                                     .arg(QLatin1String(table), assignments.join(','), QLatin1String(keyColumn))
+                                     .toStdString());
+    bindMapValues(update, values);
+    update.bind(static_cast<int>(values.size()) + 1, static_cast<int64_t>(key));
+    return update.exec();
+}
+
 } // namespace
 
 QVariantMap DayTrackerValues::toMap() const {
@@ -82,13 +96,7 @@ int DatabaseHelper::updateZuvUser(qint64 userId, const QVariantMap &user) {
     checkUserColumns(user);
     SQLite::Database &db = database();
     if (user.isEmpty()) return 0;
-    QStringList assignments;
-    for (const QString &column : user.keys())
-        assignments << column + "=?";
-    SQLite::Statement update(db, ("UPDATE zuvuser SET " + assignments.join(',') + " WHERE user_id=?").toStdString());
-    bindMapValues(update, user);
-    update.bind(static_cast<int>(user.size()) + 1, static_cast<int64_t>(userId));
-    return update.exec();
+    return updateFromMap(db, "zuvuser", "user_id", userId, user);
 }
 
 std::optional<QVariantMap> DatabaseHelper::getZuvUserByIdOrUsername(qint64 userId, const QString &username) {
@@ -184,13 +192,7 @@ void DatabaseHelper::upsertDayTrackerForUser(std::optional<qint64> activeDay, st
             zlog::line("No new data to update for DayTracker UserID: " + id);
             return;
         }
-        QStringList assignments;
-        for (const QString &column : values.keys())
-            assignments << column + "=?";
-        SQLite::Statement update(db, ("UPDATE DayTracker SET " + assignments.join(',') + " WHERE id=?").toStdString());
-        bindMapValues(update, values);
-        update.bind(static_cast<int>(values.size()) + 1, static_cast<int64_t>(rowId));
-        update.exec();
+        updateFromMap(db, "DayTracker", "id", rowId, values);
         zlog::line("DayTracker record updated for UserID: " + id + " with data: " + rowmaps::text(values));
     } catch (const std::exception &e) {
         zlog::line("Error upserting DayTracker for UserID " + id + ": " + errorText(e));

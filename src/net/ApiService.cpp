@@ -12,9 +12,9 @@
 
 namespace {
 
-const QString kBlockedMessage = QStringLiteral(
-    "NETWORK_BLOCKING_API: Your network is blocking API requests. Please switch to a different network "
-    "(WiFi/mobile data) and try again.");
+const QString kBlockedMessage =
+    QStringLiteral("NETWORK_BLOCKING_API: Your network is blocking API requests. Please switch to a different network "
+                   "(WiFi/mobile data) and try again.");
 
 // A status-error message's "message" part: the body's own, else the route's fallback.
 QString messageOr(const QJsonObject &body, const QString &fallback) {
@@ -22,13 +22,23 @@ QString messageOr(const QJsonObject &body, const QString &fallback) {
     return message.isNull() || message.isUndefined() ? fallback : http::valueText(message);
 }
 
-QString codeOf(const QJsonObject &body) {
-    return http::valueText(body.value(QStringLiteral("code")));
+QString codeOf(const QJsonObject &body) { return http::valueText(body.value(QStringLiteral("code"))); }
+
+// The failure of a GET route that answered with another status than 200: logged with an excerpt,
+// then thrown with the body's message and code, or the excerpt when the body is no JSON object.
+[[noreturn]] void throwLoadFailure(const http::Answer &answer, const QString &what, const QString &fallback) {
+    const QString status = QString::number(answer.status);
+    zlog::line(QStringLiteral("Failed to load %1. Status: %2, Body: %3").arg(what, status, http::excerpt(answer.body)));
+    const QJsonValue json = http::tryParseJson(answer.body);
+    if (!json.isObject())
+        throw ClientError(
+            QStringLiteral("Failed to load %1 (Status code: %2) - %3").arg(what, status, http::excerpt(answer.body)));
+    const QJsonObject object = json.toObject();
+    throw ClientError(QStringLiteral("Failed to load %1: %2 (Code: %3, Status: %4)")
+                          .arg(what, messageOr(object, fallback), codeOf(object), status));
 }
 
-QString percentEncoded(const QString &text) {
-    return QString::fromLatin1(QUrl::toPercentEncoding(text));
-}
+QString percentEncoded(const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
 
 } // namespace
 
@@ -47,8 +57,8 @@ QNetworkRequest ApiService::_request(const QUrl &url, bool isLogin, const QStrin
     return request;
 }
 
-QUrl ApiService::_lessonsUrl(bool countOnly, const QString &preferredlanguage,
-                             const QString &studentGrade, qint64 updatedAfter) const {
+QUrl ApiService::_lessonsUrl(bool countOnly, const QString &preferredlanguage, const QString &studentGrade,
+                             qint64 updatedAfter) const {
     // Built by hand: the order is fixed and every reserved character (also '+') is escaped.
     QStringList query;
     if (countOnly)
@@ -57,16 +67,14 @@ QUrl ApiService::_lessonsUrl(bool countOnly, const QString &preferredlanguage,
         query << QStringLiteral("per_page=100");
     query << QStringLiteral("studentgrade=") + percentEncoded(studentGrade)
           << QStringLiteral("updated_after=") + QString::number(updatedAfter);
-    if (!preferredlanguage.isEmpty())
-        query << QStringLiteral("preferredlanguage=") + percentEncoded(preferredlanguage);
+    if (!preferredlanguage.isEmpty()) query << QStringLiteral("preferredlanguage=") + percentEncoded(preferredlanguage);
     QUrl url(m_baseUrl + QStringLiteral("/zuvlessons/v1/zuvlessons"));
     url.setQuery(query.join(QLatin1Char('&')), QUrl::StrictMode);
     return url;
 }
 
-QCoro::Task<http::Answer> ApiService::_send(QString endpointName, QNetworkRequest request,
-                                            QByteArray verb, QByteArray body,
-                                            std::chrono::milliseconds timeout) {
+QCoro::Task<http::Answer> ApiService::_send(QString endpointName, QNetworkRequest request, QByteArray verb,
+                                            QByteArray body, std::chrono::milliseconds timeout) {
     http::Answer answer = co_await http::send(*m_network, request, verb, body, timeout);
     _validateJsonResponse(answer, endpointName);
     co_return answer;
@@ -104,19 +112,17 @@ void ApiService::_validateJsonResponse(const http::Answer &answer, const QString
 }
 
 QCoro::Task<LoginResponse> ApiService::login(QString username, QString password) {
-    const QNetworkRequest request =
-        _request(QUrl(m_baseUrl + QStringLiteral("/jwt-auth/v1/token")), true, QString());
-    const QByteArray body = http::orderedObject(
-        {{QStringLiteral("username"), username}, {QStringLiteral("password"), password}});
-    const http::Answer answer =
-        co_await _send(QStringLiteral("login"), request, "POST", body, m_timeouts.login);
+    const QNetworkRequest request = _request(QUrl(m_baseUrl + QStringLiteral("/jwt-auth/v1/token")), true, QString());
+    const QByteArray body =
+        http::orderedObject({{QStringLiteral("username"), username}, {QStringLiteral("password"), password}});
+    const http::Answer answer = co_await _send(QStringLiteral("login"), request, "POST", body, m_timeouts.login);
     const QString status = QString::number(answer.status);
 
     if (answer.status == 200) {
         const QJsonValue json = http::parseJson(answer.body);
         if (!json.isObject())
-            throw JsonError(QStringLiteral("TypeError: the login response is %1, expected Map")
-                                .arg(http::typeName(json)));
+            throw JsonError(
+                QStringLiteral("TypeError: the login response is %1, expected Map").arg(http::typeName(json)));
         co_return LoginResponse::fromJson(json.toObject());
     }
 
@@ -128,19 +134,18 @@ QCoro::Task<LoginResponse> ApiService::login(QString username, QString password)
         } catch (const JsonError &) {
         }
     }
-    if (!error)
-        throw ClientError(QStringLiteral("Login failed (Status code: %1) - %2").arg(status, answer.body));
-    throw ClientError(QStringLiteral("Login failed: %1 (Code: %2, Status: %3)")
-                          .arg(error->message.value_or(answer.body),
-                               error->code.value_or(QStringLiteral("null")), status));
+    if (!error) throw ClientError(QStringLiteral("Login failed (Status code: %1) - %2").arg(status, answer.body));
+    throw ClientError(
+        QStringLiteral("Login failed: %1 (Code: %2, Status: %3)")
+            .arg(error->message.value_or(answer.body), error->code.value_or(QStringLiteral("null")), status));
 }
 
 QCoro::Task<QVariantMap> ApiService::getUserDetails(QString userId, QString token) {
     const QUrl url(m_baseUrl + QStringLiteral("/quelto/v1/users/") + userId);
     zlog::line(QStringLiteral("Requesting User Details from: ") + url.toString());
     const QNetworkRequest request = _request(url, false, token);
-    const http::Answer answer = co_await _send(QStringLiteral("getUserDetails"), request, "GET",
-                                               QByteArray(), m_timeouts.userDetails);
+    const http::Answer answer =
+        co_await _send(QStringLiteral("getUserDetails"), request, "GET", QByteArray(), m_timeouts.userDetails);
     const QString status = QString::number(answer.status);
 
     if (answer.status == 200) {
@@ -150,26 +155,17 @@ QCoro::Task<QVariantMap> ApiService::getUserDetails(QString userId, QString toke
         throw ClientError(QStringLiteral("Failed to parse user details: Unexpected response format."));
     }
 
-    zlog::line(QStringLiteral("Failed to load user details. Status: %1, Body: %2")
-                   .arg(status, http::excerpt(answer.body)));
-    const QJsonValue json = http::tryParseJson(answer.body);
-    if (!json.isObject())
-        throw ClientError(QStringLiteral("Failed to load user details (Status code: %1) - %2")
-                              .arg(status, http::excerpt(answer.body)));
-    const QJsonObject object = json.toObject();
-    throw ClientError(QStringLiteral("Failed to load user details: %1 (Code: %2, Status: %3)")
-                          .arg(messageOr(object, QStringLiteral("Unknown error getting user details.")),
-                               codeOf(object), status));
+    throwLoadFailure(answer, QStringLiteral("user details"), QStringLiteral("Unknown error getting user details."));
 }
 
-QCoro::Task<QVariantList> ApiService::getZuvLessons(QString preferredlanguage, QString studentGrade,
-                                                    QString token, qint64 updatedAfter) {
+QCoro::Task<QVariantList> ApiService::getZuvLessons(QString preferredlanguage, QString studentGrade, QString token,
+                                                    qint64 updatedAfter) {
     const QUrl url = _lessonsUrl(false, preferredlanguage, studentGrade, updatedAfter);
     zlog::line(QStringLiteral("Requesting Zuv Lessons from: ") + url.toString());
     zlog::line(QStringLiteral("Cursor (updated_after): ") + QString::number(updatedAfter));
     const QNetworkRequest request = _request(url, false, token);
-    const http::Answer answer = co_await _send(QStringLiteral("getZuvLessons"), request, "GET",
-                                               QByteArray(), m_timeouts.lessons);
+    const http::Answer answer =
+        co_await _send(QStringLiteral("getZuvLessons"), request, "GET", QByteArray(), m_timeouts.lessons);
     const QString status = QString::number(answer.status);
 
     if (answer.status == 200) {
@@ -189,34 +185,23 @@ QCoro::Task<QVariantList> ApiService::getZuvLessons(QString preferredlanguage, Q
         throw ClientError(QStringLiteral("Failed to parse Zuv Lessons: Unexpected response structure."));
     }
 
-    zlog::line(QStringLiteral("Failed to load Zuv Lessons. Status: %1, Body: %2")
-                   .arg(status, http::excerpt(answer.body)));
-    const QJsonValue json = http::tryParseJson(answer.body);
-    if (!json.isObject())
-        throw ClientError(QStringLiteral("Failed to load Zuv Lessons (Status code: %1) - %2")
-                              .arg(status, http::excerpt(answer.body)));
-    const QJsonObject object = json.toObject();
-    throw ClientError(QStringLiteral("Failed to load Zuv Lessons: %1 (Code: %2, Status: %3)")
-                          .arg(messageOr(object, QStringLiteral("Unknown error getting Zuv Lessons.")),
-                               codeOf(object), status));
+    throwLoadFailure(answer, QStringLiteral("Zuv Lessons"), QStringLiteral("Unknown error getting Zuv Lessons."));
 }
 
-QCoro::Task<qint64> ApiService::getZuvLessonsTotalCount(QString preferredlanguage,
-                                                        QString studentGrade, QString token,
+QCoro::Task<qint64> ApiService::getZuvLessonsTotalCount(QString preferredlanguage, QString studentGrade, QString token,
                                                         qint64 updatedAfter) {
     const QUrl url = _lessonsUrl(true, preferredlanguage, studentGrade, updatedAfter);
     zlog::line(QStringLiteral("Requesting Zuv Lessons Total Count from: ") + url.toString());
     const QNetworkRequest request = _request(url, false, token);
-    const http::Answer answer = co_await _send(QStringLiteral("getZuvLessonsTotalCount"), request,
-                                               "GET", QByteArray(), m_timeouts.totalCount);
+    const http::Answer answer =
+        co_await _send(QStringLiteral("getZuvLessonsTotalCount"), request, "GET", QByteArray(), m_timeouts.totalCount);
 
     if (answer.status == 200) {
         const QJsonValue data = http::tryParseJson(answer.body).toObject().value(QStringLiteral("data"));
         const QJsonArray items = data.toArray();
         if (!items.isEmpty() && items.first().isObject()) {
             const QJsonValue total = items.first().toObject().value(QStringLiteral("total_count"));
-            const QString text = total.isNull() || total.isUndefined() ? QStringLiteral("0")
-                                                                        : http::valueText(total);
+            const QString text = total.isNull() || total.isUndefined() ? QStringLiteral("0") : http::valueText(total);
             bool ok = false;
             qint64 count = text.toLongLong(&ok);
             if (!ok) count = 0;
