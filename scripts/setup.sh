@@ -20,7 +20,7 @@ done
 
 packages=(
   # toolchain
-  build-essential cmake ninja-build pkg-config clang-format git
+  build-essential cmake ninja-build pkg-config clang-format git ccache
   # Qt 6 (core, network, quick, controls with the Material style)
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools qt6-qpa-plugins
   libgl-dev libegl-dev libopengl-dev libxkbcommon-dev
