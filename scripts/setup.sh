@@ -33,6 +33,8 @@ packages=(
   # running and testing the program: fonts, virtual display, D-Bus session, secret store
   fonts-lato fonts-roboto-unhinted fonts-dejavu-core
   xvfb xauth xdotool imagemagick dbus dbus-x11 gnome-keyring libsecret-1-0
+  # the window test closes the window as a user does and reads the screen it shows
+  python3 tesseract-ocr tesseract-ocr-eng
 )
 
 missing=()
