@@ -107,10 +107,16 @@ x key Return || fail "pressing Enter"
 x type --delay 30 "demo-pass-1" || fail "typing the password"
 x key Return || fail "pressing Enter"
 await_line "zuv1: showing dashboard/DashboardPage.qml" "the dashboard did not show"
-# The window itself shows the learner's dashboard, greeting her by her first name.
-shot dashboard
-text=$(read_text dashboard)
-[[ "$text" == *"Welkom, Anna"* ]] || fail "the window does not show the dashboard's greeting; it reads: $text"
+# The window itself shows the learner's dashboard, greeting her by her first name (read again while a
+# transition may still be running).
+text=""
+greets() { shot dashboard && text=$(read_text dashboard) && [[ "$text" == *"Welkom, Anna"* ]]; }
+attempts=0
+until greets; do
+  attempts=$((attempts + 1))
+  [ $attempts -lt 10 ] || fail "the window does not show the dashboard's greeting; it reads: $text"
+  sleep 0.2
+done
 
 # A user closes the window; the program ends by itself, with its exit code and its leak check.
 "$here/close-window.py" "$window" || fail "the window could not be asked to close"
