@@ -46,10 +46,12 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM HUP
-wait_for() { # seconds, command...: polls the command every 0.1 s until it succeeds or the time is up
-  local limit=$1; shift
-  for _ in $(seq 1 $((limit * 10))); do "$@" && return 0; sleep 0.1; done
-  return 1
+wait_for() { # seconds, command...: polls the command until it succeeds or the time is up
+  local deadline=$((SECONDS + $1)); shift
+  until "$@"; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.1
+  done
 }
 
 if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then

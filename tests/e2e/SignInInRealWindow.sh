@@ -33,10 +33,12 @@ show_logs() {
   done
 }
 fail() { echo "FAILED: $*"; show_logs; exit 1; }
-wait_for() { # seconds, command...: polls the command every 0.1 s until it succeeds or the time is up
-  local limit=$1; shift
-  for _ in $(seq 1 $((limit * 10))); do "$@" && return 0; sleep 0.1; done
-  return 1
+wait_for() { # seconds, command...: polls the command until it succeeds or the time is up
+  local deadline=$((SECONDS + $1)); shift
+  until "$@"; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.1
+  done
 }
 exited() { ! kill -0 "$1" 2>/dev/null; }
 logged() { grep -qxF "$1" "$work/client.err" 2>/dev/null; }
@@ -111,12 +113,7 @@ await_line "zuv1: showing dashboard/DashboardPage.qml" "the dashboard did not sh
 # transition may still be running).
 text=""
 greets() { shot dashboard && text=$(read_text dashboard) && [[ "$text" == *"Welkom, Anna"* ]]; }
-attempts=0
-until greets; do
-  attempts=$((attempts + 1))
-  [ $attempts -lt 10 ] || fail "the window does not show the dashboard's greeting; it reads: $text"
-  sleep 0.2
-done
+wait_for 10 greets || fail "the window does not show the dashboard's greeting; it reads: $text"
 
 # A user closes the window; the program ends by itself, with its exit code and its leak check.
 "$here/close-window.py" "$window" || fail "the window could not be asked to close"
