@@ -2,9 +2,15 @@
 # Runs zuv1 against the local learning server with its demo data (accounts in README.md).
 #   ./run.sh           keeps both sides' data in ./demo between runs (a learner stays signed in)
 #   ./run.sh --fresh   starts both from empty
-# On a fresh Debian 12 machine, as root, this also installs everything and builds.
+# On a fresh Debian 12 machine, as root, this also installs everything and builds the program and
+# the server (./test.sh builds the tests).
+# With no session bus (no desktop session, e.g. under xvfb-run), the demo runs in a private D-Bus
+# session with a secret store of its own in demo/keyring, unlocked with the password "zuv1-demo",
+# so the sign-in token is kept in a real secret store and nothing asks for a keyring password.
+# Everything this starts, it stops when the window closes or the script is interrupted.
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
+keyring_password=zuv1-demo
 fresh=0
 for arg in "$@"; do
   case "$arg" in
@@ -18,16 +24,60 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
   exit 1
 fi
 
-"$root/scripts/setup.sh" --build-dir "$root/build"
+"$root/scripts/setup.sh" --build-dir "$root/build" --target zuv1 --target zuv1-devserver
 
 demo="$root/demo"
 [ $fresh = 1 ] && rm -rf "$demo"
 mkdir -p "$demo/server" "$demo/client" "$demo/config"
 
+bus="" keyring="" server="" client="" session=""
+stop() { # pid: asks it to end, then forces it after 5 s
+  local pid=$1
+  [ -n "$pid" ] || return 0
+  kill "$pid" 2>/dev/null || return 0
+  for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -9 "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+cleanup() {
+  stop "$client"; stop "$server"; stop "$keyring"; stop "$bus"
+  [ -z "$session" ] || rm -rf "$session"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM HUP
+wait_for() { # seconds, command...: polls the command until it succeeds or the time is up
+  local deadline=$((SECONDS + $1)); shift
+  until "$@"; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.1
+  done
+}
+
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+  # Without a session bus, the D-Bus library would start one by itself, whose keyring then asks for a
+  # new password on a display nobody may see. A private bus with an unlocked store of its own instead.
+  session=$(mktemp -d)
+  dbus-daemon --session --nofork --address="unix:path=$session/bus" >/dev/null 2>"$session/bus.err" &
+  bus=$!
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$session/bus" XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$session}"
+  wait_for 10 test -S "$session/bus" || { echo "run.sh: the private D-Bus session did not start:" >&2; cat "$session/bus.err" >&2; exit 1; }
+  mkdir -p "$demo/keyring"
+  printf '%s' "$keyring_password" | XDG_DATA_HOME="$demo/keyring" XDG_RUNTIME_DIR="$session" \
+    gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>"$demo/keyring.err" &
+  keyring=$!
+  store_ready() {
+    timeout 5 dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true'
+  }
+  wait_for 20 store_ready || { echo "run.sh: the demo's secret store did not start:" >&2; cat "$demo/keyring.err" >&2; exit 1; }
+  echo "run.sh: no desktop session; using a private one with the secret store in demo/keyring (password $keyring_password)"
+fi
+
 server_log="$demo/server.log"
 "$root/build/tools/devserver/zuv1-devserver" --host 127.0.0.1 --port 0 --data "$demo/server" >"$server_log" 2>"$demo/server.err" &
 server=$!
-trap 'kill $server 2>/dev/null; wait $server 2>/dev/null' EXIT
+address=""
 for _ in $(seq 1 100); do
   address=$(head -n 1 "$server_log" 2>/dev/null | sed -n 's/^listening on //p')
   [ -n "$address" ] && break
@@ -37,5 +87,10 @@ done
 [ -n "$address" ] || { echo "run.sh: the local server did not answer" >&2; exit 1; }
 echo "run.sh: local learning server at $address"
 
-export ZUV_SERVER_URL="$address" ZUV_PROBE_HOST=localhost ZUV_DATA_DIR="$demo/client" XDG_CONFIG_HOME="$demo/config"
-"$root/build/src/zuv1"
+ZUV_SERVER_URL="$address" ZUV_PROBE_HOST=localhost ZUV_DATA_DIR="$demo/client" XDG_CONFIG_HOME="$demo/config" \
+  "$root/build/src/zuv1" &
+client=$!
+status=0
+wait $client || status=$?
+client=""
+exit $status

@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
 # Idempotent set-up for a fresh Debian 12 machine (run as root): installs every Debian package the
 # build, the tests and the program need, then configures and builds one tree.
-#   scripts/setup.sh [--no-build] [--build-dir DIR] [--type TYPE] [--sanitize]
+#   scripts/setup.sh [--no-build] [--build-dir DIR] [--type TYPE] [--sanitize] [--target NAME]...
+# --target builds only the named targets (and what they need) instead of everything, tests included.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir="$root/build"
 build_type=RelWithDebInfo
 sanitize=OFF
 do_build=1
+targets=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --no-build) do_build=0; shift;;
     --build-dir) build_dir=$2; shift 2;;
     --type) build_type=$2; shift 2;;
     --sanitize) sanitize=ON; shift;;
+    --target) targets+=(--target "$2"); shift 2;;
     *) echo "setup.sh: unknown option $1" >&2; exit 2;;
   esac
 done
@@ -33,6 +36,8 @@ packages=(
   # running and testing the program: fonts, virtual display, D-Bus session, secret store
   fonts-lato fonts-roboto-unhinted fonts-dejavu-core
   xvfb xauth xdotool imagemagick dbus dbus-x11 gnome-keyring libsecret-1-0
+  # the window test closes the window as a user does and reads the screen it shows
+  python3 tesseract-ocr tesseract-ocr-eng
 )
 
 missing=()
@@ -49,4 +54,4 @@ fi
 
 [ $do_build = 1 ] || exit 0
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DZUV_SANITIZE="$sanitize" >/dev/null
-cmake --build "$build_dir" --parallel "$(nproc)"
+cmake --build "$build_dir" --parallel "$(nproc)" "${targets[@]}"

@@ -2,10 +2,12 @@
 
 #include <QObject>
 #include <QUrl>
+#include <atomic>
 #include <memory>
 
 class AppContext;
 class QQmlApplicationEngine;
+class QQuickWindow;
 
 // The root of the program: exposes the shared AppContext to the views as "app" and loads the window, which shows the
 // top page of the navigator in the theme of ThemeProvider.
@@ -36,6 +38,16 @@ public:
     static QUrl mainUrl();
 
 private:
+    // Logs "zuv1: window ready" after the window's first frame and "zuv1: showing <view>" after the first frame that
+    // shows a new top page, so a script driving the real window knows when it can act.
+    void announceFrames(QQuickWindow *window);
+    void reportFrame(int shownPageChanges);
+
     AppContext *m_context;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
+    // Page changes counted on the UI thread; the count a frame was synchronised with is read on the render thread.
+    std::atomic<int> m_pageChanges{0};
+    std::atomic<int> m_syncedPageChanges{0};
+    bool m_windowReady = false;
+    int m_reportedPageChanges = 0;
 };

@@ -1,53 +1,135 @@
 #!/usr/bin/env bash
-# The whole program in a real window on a private virtual display: a learner types the user name and
-# password, presses Enter, and the sign-in completes against the local server.
+# The whole program in a real window on a private virtual display, with a private D-Bus session and
+# an unlocked secret store of its own: a learner types the user name and password, presses Enter,
+# the dashboard shows, and the window is closed as a user closes it. Both programs must exit cleanly,
+# with no sanitizer report.
 #   SignInInRealWindow.sh ZUV1_BINARY DEVSERVER_BINARY
+# Every wait is bounded; whatever the script started is stopped by process id on every exit.
 set -u
 client_bin=$1 server_bin=$2
+here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
-pids=()
+shots=${ZUV_E2E_SHOTS:-}   # a folder to keep the screenshots in, for a look by eye
+xvfb="" bus="" keyring="" server="" client=""
+
+stop() { # pid: asks it to end, then forces it after 5 s
+  local pid=$1
+  [ -n "$pid" ] || return 0
+  kill "$pid" 2>/dev/null || return 0
+  for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -9 "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+}
 cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
+  # The window's program first, then what it talks to, the display last.
+  stop "$client"; stop "$server"; stop "$keyring"; stop "$bus"; stop "$xvfb"
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAILED: $*"; echo "--- client log"; cat "$work/client.err" 2>/dev/null | tail -40; exit 1; }
-wait_for() { # seconds, command...
-  local limit=$1; shift
-  for _ in $(seq 1 $((limit * 10))); do "$@" && return 0; sleep 0.1; done
-  return 1
+trap 'exit 1' INT TERM HUP
+show_logs() {
+  for f in client.err server.err keyring.err; do
+    [ -s "$work/$f" ] && { echo "--- $f"; tail -40 "$work/$f"; }
+  done
 }
+fail() { echo "FAILED: $*"; show_logs; exit 1; }
+wait_for() { # seconds, command...: polls the command until it succeeds or the time is up
+  local deadline=$((SECONDS + $1)); shift
+  until "$@"; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.1
+  done
+}
+exited() { ! kill -0 "$1" 2>/dev/null; }
+logged() { grep -qxF "$1" "$work/client.err" 2>/dev/null; }
+logged_or_gone() { logged "$1" || exited "$client"; }
+await_line() { # line, what failed: waits for a line of the program's log while the program runs
+  wait_for 60 logged_or_gone "$1" && logged "$1" || fail "$2"
+}
+x() { timeout 10 xdotool "$@"; }
+shot() { # name: the program's window as the user sees it
+  timeout 10 import -window "$window" "$work/$1.png" || fail "no screenshot $1"
+  [ -z "$shots" ] || cp "$work/$1.png" "$shots/"
+}
+read_text() { # name: the words in a screenshot. Light text on the dark theme a first run shows becomes black
+  # on white first, which the OCR reads reliably.
+  convert "$work/$1.png" -colorspace Gray -threshold 50% -negate "$work/$1-ocr.png" &&
+    timeout 30 tesseract "$work/$1-ocr.png" - --psm 11 2>/dev/null | tr '\n' ' '
+}
+sanitizer_report() { grep -E 'ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:' "$1"; }
 
-for n in $(seq 150 199); do [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break; done
-Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
-export DISPLAY=":$n"
-wait_for 10 test -e "/tmp/.X11-unix/X$n" || fail "no virtual display"
+# The virtual display picks a free display number itself and writes it once it accepts clients.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.err" 2>&1 &
+xvfb=$!
+has_display() { grep -qE '^[0-9]+$' "$work/display"; }
+wait_for 20 has_display || fail "no virtual display"
+export DISPLAY=":$(cat "$work/display")"
 
-"$server_bin" --port 0 --data "$work/server" >"$work/server.out" 2>"$work/server.err" & pids+=($!)
+# A private session bus, and a secret store in it unlocked with a fixed password, so the program
+# keeps its token in the real store and nothing asks for a keyring password.
+mkdir -m 700 "$work/runtime" "$work/home"
+dbus-daemon --session --nofork --address="unix:path=$work/bus" >/dev/null 2>"$work/bus.err" &
+bus=$!
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/bus"
+wait_for 10 test -S "$work/bus" || fail "no session bus"
+echo -n e2e-keyring | HOME="$work/home" XDG_DATA_HOME="$work/keyring" XDG_RUNTIME_DIR="$work/runtime" \
+  gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>"$work/keyring.err" &
+keyring=$!
+store_ready() {
+  timeout 5 dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true'
+}
+wait_for 20 store_ready || fail "the secret store did not start"
+
+"$server_bin" --port 0 --data "$work/server" >"$work/server.out" 2>"$work/server.err" &
+server=$!
 wait_for 30 grep -q '^listening on ' "$work/server.out" || fail "the local server did not start"
 address=$(sed -n 's/^listening on //p' "$work/server.out" | head -n 1)
 
-# No secret service here (a bus address that leads nowhere): the program keeps the token in memory
-# for the run.
-env -u QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" HOME="$work/home" XDG_CONFIG_HOME="$work/config" \
-  XDG_RUNTIME_DIR="$work" ZUV_SERVER_URL="$address" ZUV_PROBE_HOST=localhost ZUV_DATA_DIR="$work/client" \
-  "$client_bin" >"$work/client.out" 2>"$work/client.err" & client=$!; pids+=($client)
+# Mesa unloads its software driver before the leak check runs at exit; what the driver's globals held
+# would then show as leaks from an unknown module. Kept loaded, the leak check sees the program as it ran.
+driver=$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1)
+env -u QT_QPA_PLATFORM ${driver:+LD_PRELOAD="$driver"} ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+  HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" \
+  XDG_RUNTIME_DIR="$work/runtime" ZUV_SERVER_URL="$address" ZUV_PROBE_HOST=localhost ZUV_DATA_DIR="$work/client" \
+  "$client_bin" >"$work/client.out" 2>"$work/client.err" &
+client=$!
 
-window=""
-find_window() { window=$(xdotool search --onlyvisible --pid "$client" 2>/dev/null | head -n 1); [ -n "$window" ]; }
-wait_for 60 find_window || fail "no window appeared"
-xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
-# The start screen hands over to the sign-in screen, whose user name field then has the focus.
-sleep 2
-xdotool type --delay 30 "learner.af7"
-xdotool key Return
-xdotool type --delay 30 "demo-pass-1"
-xdotool key Return
+# The program says when its window has drawn its first frame and when a screen has been drawn.
+await_line "zuv1: window ready" "the window did not show"
+await_line "zuv1: showing login/LoginScreen.qml" "the sign-in screen did not show"
+window=$(x search --onlyvisible --pid "$client" | head -n 1)
+[ -n "$window" ] || fail "no window of the program found"
+x windowfocus --sync "$window" || fail "the window did not take the focus"
+shot sign-in
 
-signed_in() { grep -q 'LoginData: Created and set new DayTracker for user 2' "$work/client/logs/zuv1.log" 2>/dev/null; }
-wait_for 60 signed_in || fail "the sign-in did not complete"
-grep -q 'demo-pass-1' "$work/client/logs/zuv1.log" && fail "the password reached the log"
-kill -0 "$client" 2>/dev/null || fail "the program exited"
-if grep -E 'qrc:/.*(Error|Unable|Cannot|TypeError|ReferenceError)' "$work/client.err"; then fail "QML warnings"; fi
+# The user name field has the focus; Enter moves to the password, Enter there signs in.
+x type --delay 30 "learner.af7" || fail "typing the user name"
+x key Return || fail "pressing Enter"
+x type --delay 30 "demo-pass-1" || fail "typing the password"
+x key Return || fail "pressing Enter"
+await_line "zuv1: showing dashboard/DashboardPage.qml" "the dashboard did not show"
+# The window itself shows the learner's dashboard, greeting her by her first name (read again while a
+# transition may still be running).
+text=""
+greets() { shot dashboard && text=$(read_text dashboard) && [[ "$text" == *"Welkom, Anna"* ]]; }
+wait_for 10 greets || fail "the window does not show the dashboard's greeting; it reads: $text"
+
+# A user closes the window; the program ends by itself, with its exit code and its leak check.
+"$here/close-window.py" "$window" || fail "the window could not be asked to close"
+wait_for 30 exited "$client" || fail "the program did not end after its window was closed"
+wait "$client"; client_rc=$?; client=""
+kill "$server" 2>/dev/null
+wait_for 30 exited "$server" || fail "the local server did not stop"
+wait "$server"; server_rc=$?; server=""
+
+! sanitizer_report "$work/client.err" || fail "a sanitizer report from the program"
+! sanitizer_report "$work/server.err" || fail "a sanitizer report from the local server"
+[ "$client_rc" = 0 ] || fail "the program ended with exit code $client_rc"
+[ "$server_rc" = 0 ] || fail "the local server ended with exit code $server_rc"
+grep -q 'LoginData: Created and set new DayTracker for user 2' "$work/client/logs/zuv1.log" ||
+  fail "the sign-in did not complete"
+! grep -q 'SecureStorage: No secret store answered' "$work/client.err" || fail "the secret store was not used"
+! grep -rq 'demo-pass-1' "$work/client/logs" || fail "the password reached the log"
+! grep -E 'qrc:/.*(Error|Unable|Cannot|TypeError|ReferenceError)' "$work/client.err" || fail "QML warnings"
 echo "1 passed, 0 failed"
