@@ -127,7 +127,7 @@ Rectangle {
                     }
                     background: Rectangle {
                         radius: 12
-                        color: signInButton.enabled ? (Theme.dark ? "#6D28D9" : "#7C3AED") : (Theme.dark ? "#4C1D95" : "#A78BFA")
+                        color: signInButton.enabled ? Theme.actionButton : Theme.actionButtonDisabled
                     }
                     onClicked: root.controller.attemptLogin()
                 }

@@ -6,6 +6,7 @@
 
 #include <QAnimationDriver>
 #include <QImage>
+#include <cmath>
 
 namespace {
 
@@ -51,17 +52,19 @@ TEST_F(Look, TheLogoKeepsItsHeightInTheCompactSizes) {
 
 TEST_F(Look, AThemeChangeGlidesEveryColourOverTwoHundredMilliseconds) {
     startAtLogin();
+    auto colourOf = [&](const char *name) {
+        if (name == QByteArray("mainWindow")) return m_window->color();
+        if (name == QByteArray("signInButton"))
+            return item(name)->property("background").value<QQuickItem *>()->property("color").value<QColor>();
+        return colour(name);
+    };
     const struct {
         const char *item;
         QColor dark, light;
     } colours[] = {
-        {"mainWindow", QColor("#1A1D29"), QColor("#E0E7FF")},
-        {"loginScreen", QColor("#1A1D29"), QColor("#E0E7FF")},
-        {"cardSurface", QColor("#242938"), QColor("#FFFFFF")},
-        {"usernameInput", QColor("#E5E7EB"), QColor("#1F2937")},
-    };
-    auto colourOf = [&](const char *name) {
-        return name == QByteArray("mainWindow") ? m_window->color() : colour(name);
+        {"mainWindow", QColor("#1A1D29"), QColor("#E0E7FF")},   {"loginScreen", QColor("#1A1D29"), QColor("#E0E7FF")},
+        {"cardSurface", QColor("#242938"), QColor("#FFFFFF")},  {"usernameInput", QColor("#E5E7EB"), QColor("#1F2937")},
+        {"signInButton", QColor("#6D28D9"), QColor("#7C3AED")},
     };
     for (const auto &c : colours)
         ASSERT_EQ(colourOf(c.item), c.dark) << c.item;
@@ -70,11 +73,16 @@ TEST_F(Look, AThemeChangeGlidesEveryColourOverTwoHundredMilliseconds) {
     clock.install();
     context()->themeProvider().toggleTheme(false);
     clock.play(100);
+    // Each channel halfway, within a tenth of the way and a rounding step.
+    auto halfway = [](float now, float dark, float light) {
+        return std::abs(now - (dark + light) / 2) <= std::abs(dark - light) / 10 + 1 / 255.f;
+    };
     for (const auto &c : colours) {
         const QColor now = colourOf(c.item);
-        EXPECT_NEAR(now.redF(), (c.dark.redF() + c.light.redF()) / 2, 0.05) << c.item << " is midway";
-        EXPECT_NEAR(now.greenF(), (c.dark.greenF() + c.light.greenF()) / 2, 0.05) << c.item;
-        EXPECT_NEAR(now.blueF(), (c.dark.blueF() + c.light.blueF()) / 2, 0.05) << c.item;
+        EXPECT_TRUE(halfway(now.redF(), c.dark.redF(), c.light.redF()) &&
+                    halfway(now.greenF(), c.dark.greenF(), c.light.greenF()) &&
+                    halfway(now.blueF(), c.dark.blueF(), c.light.blueF()))
+            << c.item << " is midway, not " << now.name().toStdString();
     }
     clock.play(100);
     for (const auto &c : colours)
