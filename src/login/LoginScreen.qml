@@ -27,15 +27,12 @@ Rectangle {
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
 
-        Rectangle {
+        Card {
             id: card
+            objectName: "loginCard"
             width: Math.min(500, root.width - 32)
             height: content.implicitHeight + (root.compact ? 32 : 48)
             anchors.centerIn: parent
-            radius: Theme.cardRadius
-            color: Theme.card
-            border.color: Theme.cardOutline
-            border.width: Theme.cardOutlineWidth
 
             ColumnLayout {
                 id: content
@@ -44,8 +41,9 @@ Rectangle {
                 spacing: root.compact ? 10 : 16
 
                 Image {
+                    objectName: "loginLogo"
                     Layout.alignment: Qt.AlignHCenter
-                    Layout.preferredHeight: root.compact ? 110 : 164
+                    Layout.preferredHeight: 164
                     Layout.preferredWidth: Math.max(70, Math.min(164, content.width * 0.3))
                     source: "../ui/assets/images/ZUVlogo.png"
                     fillMode: Image.PreserveAspectFit
@@ -129,7 +127,7 @@ Rectangle {
                     }
                     background: Rectangle {
                         radius: 12
-                        color: signInButton.enabled ? (Theme.dark ? "#6D28D9" : "#7C3AED") : (Theme.dark ? "#4C1D95" : "#A78BFA")
+                        color: signInButton.enabled ? Theme.actionButton : Theme.actionButtonDisabled
                     }
                     onClicked: root.controller.attemptLogin()
                 }

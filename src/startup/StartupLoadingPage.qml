@@ -7,7 +7,7 @@ import Zuv1
 Rectangle {
     id: root
     property var controller
-    color: Theme.dark ? "#0F172A" : "#FFFFFF"
+    color: Theme.startupBackground
     readonly property real shorter: Math.min(width, height)
 
     Column {
@@ -24,7 +24,7 @@ Rectangle {
             running: true
             width: Math.max(100, Math.min(180, root.shorter * 0.30))
             height: width
-            Material.accent: Theme.dark ? "#C4B5FD" : "#5B21B6"
+            Material.accent: Theme.startupSpinner
         }
     }
 }

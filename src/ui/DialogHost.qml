@@ -112,7 +112,7 @@ Popup {
                 font.family: Theme.monoFamily
                 font.pixelSize: 12
                 color: Theme.dialogText
-                background: Rectangle { color: Theme.dark ? "#1A1D29" : "#F3F4F6"; radius: 6 }
+                background: Rectangle { color: Theme.dialogDetailsBackground; radius: 6 }
             }
         }
 

@@ -17,7 +17,7 @@ ApplicationWindow {
 
     Material.theme: Theme.dark ? Material.Dark : Material.Light
     Material.primary: Theme.primary
-    Material.accent: Theme.dark ? "#A78BFA" : "#7C3AED"
+    Material.accent: Theme.accent
     Material.background: Theme.pageBackground
     Material.foreground: Theme.textOnSurface
 
@@ -26,8 +26,6 @@ ApplicationWindow {
         property: "dark"
         value: app.theme.darkMode
     }
-
-    Behavior on color { ColorAnimation { duration: Theme.themeAnimationMs } }
 
     Loader {
         id: pageLoader
@@ -47,7 +45,10 @@ ApplicationWindow {
         target: app.navigator
         function onCurrentPageChanged() { window.showTopPage() }
     }
-    Component.onCompleted: showTopPage()
+    Component.onCompleted: {
+        Theme.animated = true
+        showTopPage()
+    }
 
     DialogHost { id: dialogHost }
     ToastBar { id: toastBar }

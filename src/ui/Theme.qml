@@ -2,46 +2,87 @@ pragma Singleton
 import QtQuick
 
 // The two themes of the application. Every view takes its colours from here, so toggling the theme
-// recolours every open screen at once.
+// recolours every open screen at once. The colours themselves glide from one theme to the other over
+// themeAnimationMs: one animated value, `darkness`, drives them all, and every binding follows it.
 QtObject {
+    id: theme
+
     // Bound by the window to ThemeProvider.darkMode.
     property bool dark: true
 
-    readonly property color primary: dark ? "#4C1D95" : "#7C3AED"
+    readonly property int themeAnimationMs: 200
+
+    // Set by the window once its first theme is in place: that one shows at once, later changes glide.
+    property bool animated: false
+
+    // 0 in the light theme, 1 in the dark one, in between while the theme changes.
+    property real darkness: dark ? 1 : 0
+    Behavior on darkness {
+        enabled: theme.animated
+        NumberAnimation { duration: theme.themeAnimationMs }
+    }
+
+    // The colour of the current theme, given its light and dark value (a colour or a colour name).
+    function shade(lightValue, darkValue) {
+        const from = typeof lightValue === "string" ? Qt.color(lightValue) : lightValue
+        const to = typeof darkValue === "string" ? Qt.color(darkValue) : darkValue
+        const t = darkness
+        if (t <= 0)
+            return from
+        if (t >= 1)
+            return to
+        return Qt.rgba(from.r + (to.r - from.r) * t, from.g + (to.g - from.g) * t, from.b + (to.b - from.b) * t,
+                       from.a + (to.a - from.a) * t)
+    }
+
+    readonly property color primary: shade("#7C3AED", "#4C1D95")
     readonly property color textOnPrimary: "#FFFFFF"
-    readonly property color secondary: dark ? "#5B21B6" : "#A855F7"
+    readonly property color secondary: shade("#A855F7", "#5B21B6")
     readonly property color textOnSecondary: "#FFFFFF"
+    readonly property color accent: shade("#7C3AED", "#A78BFA")
     readonly property color error: "#F87171"
-    readonly property color textOnError: dark ? "#000000" : "#FFFFFF"
-    readonly property color surface: dark ? "#242938" : "#FFFFFF"
-    readonly property color textOnSurface: dark ? "#E5E7EB" : "#1F2937"
-    readonly property color background: dark ? "#121212" : "#FFFFFF"
-    readonly property color textOnBackground: dark ? "#FFFFFF" : "#000000"
-    readonly property color pageBackground: dark ? "#1A1D29" : "#E0E7FF"
-    readonly property color card: dark ? "#242938" : "#FFFFFF"
-    readonly property color cardShadow: dark ? Qt.rgba(0, 0, 0, 0.30) : Qt.rgba(0x7C / 255, 0x3A / 255, 0xED / 255, 0.12)
-    readonly property color cardOutline: dark ? Qt.rgba(0x66 / 255, 0x7E / 255, 0xEA / 255, 0.20) : Qt.rgba(0x7C / 255, 0x3A / 255, 0xED / 255, 0.15)
+    readonly property color textOnError: shade("#FFFFFF", "#000000")
+    readonly property color surface: shade("#FFFFFF", "#242938")
+    readonly property color textOnSurface: shade("#1F2937", "#E5E7EB")
+    readonly property color background: shade("#FFFFFF", "#121212")
+    readonly property color textOnBackground: shade("#000000", "#FFFFFF")
+    readonly property color pageBackground: shade("#E0E7FF", "#1A1D29")
+
+    // Cards: one surface colour, a 2 px outline, and a shadow of cardElevation under it.
+    readonly property color card: shade("#FFFFFF", "#242938")
+    readonly property color cardShadow: shade(Qt.rgba(0x7C / 255, 0x3A / 255, 0xED / 255, 0.12), Qt.rgba(0, 0, 0, 0.30))
+    readonly property color cardOutline: shade(Qt.rgba(0x7C / 255, 0x3A / 255, 0xED / 255, 0.15),
+                                               Qt.rgba(0x66 / 255, 0x7E / 255, 0xEA / 255, 0.20))
     readonly property int cardOutlineWidth: 2
     readonly property int cardElevation: 4
     readonly property int cardRadius: 16
-    readonly property color fieldFill: dark ? "#242938" : "#FFFFFF"
-    readonly property color fieldBorder: dark ? Qt.rgba(0x66 / 255, 0x7E / 255, 0xEA / 255, 0.30) : Qt.rgba(0x7C / 255, 0x3A / 255, 0xED / 255, 0.30)
-    readonly property color fieldBorderFocused: dark ? "#667EEA" : "#7C3AED"
+
+    readonly property color fieldFill: shade("#FFFFFF", "#242938")
+    readonly property color fieldBorder: shade(Qt.rgba(0x7C / 255, 0x3A / 255, 0xED / 255, 0.30),
+                                               Qt.rgba(0x66 / 255, 0x7E / 255, 0xEA / 255, 0.30))
+    readonly property color fieldBorderFocused: shade("#7C3AED", "#667EEA")
     readonly property color fieldErrorBorder: "#F87171"
     readonly property int fieldBorderFocusedWidth: 2
     readonly property int fieldRadius: 8
     readonly property int fieldPadding: 16
-    readonly property color fieldLabel: dark ? "#9CA3AF" : "#6B7280"
-    readonly property color fieldHint: dark ? "#6B7280" : "#9CA3AF"
+    readonly property color fieldLabel: shade("#6B7280", "#9CA3AF")
+    readonly property color fieldHint: shade("#9CA3AF", "#6B7280")
+
+    // The main action button, enabled and disabled.
+    readonly property color actionButton: shade("#7C3AED", "#6D28D9")
+    readonly property color actionButtonDisabled: shade("#A78BFA", "#4C1D95")
 
     // Dialogs share one look.
-    readonly property color dialogBackground: dark ? "#242938" : "#FFFFFF"
-    readonly property color dialogTitle: dark ? "#FFFFFF" : "#000000"
-    readonly property color dialogText: dark ? Qt.rgba(1, 1, 1, 0.70) : Qt.rgba(0, 0, 0, 0.87)
-    readonly property color dialogAction: dark ? "#A78BFA" : "#7C3AED"
+    readonly property color dialogBackground: shade("#FFFFFF", "#242938")
+    readonly property color dialogTitle: shade("#000000", "#FFFFFF")
+    readonly property color dialogText: shade(Qt.rgba(0, 0, 0, 0.87), Qt.rgba(1, 1, 1, 0.70))
+    readonly property color dialogAction: shade("#7C3AED", "#A78BFA")
+    readonly property color dialogDetailsBackground: shade("#F3F4F6", "#1A1D29")
     readonly property color destructive: "#DC2626"
 
-    readonly property int themeAnimationMs: 200
+    // The startup page.
+    readonly property color startupBackground: shade("#FFFFFF", "#0F172A")
+    readonly property color startupSpinner: shade("#5B21B6", "#C4B5FD")
 
     // Roboto Mono where it is installed, else the platform's own fixed-width face.
     readonly property string monoFamily: {

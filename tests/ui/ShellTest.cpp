@@ -1,5 +1,5 @@
-// The window offscreen: it loads in both themes without a QML warning, recolours at once on a
-// toggle, and its dialogs work by keyboard.
+// The window offscreen: it loads in both themes without a QML warning, recolours on a toggle, and
+// its dialogs work by keyboard.
 #include "UiHarness.h"
 #include "foundation/DialogService.h"
 #include "login/LoginScreen.h"
@@ -17,13 +17,13 @@ protected:
     QColor pageColour() const { return pageItem()->property("color").value<QColor>(); }
 };
 
-TEST_F(Shell, LoadsDarkWithoutAPreferenceAndRecoloursAtOnce) {
+TEST_F(Shell, LoadsDarkWithoutAPreferenceAndRecolours) {
     startAtLogin();
     EXPECT_EQ(m_window->title(), "zuv1");
     EXPECT_EQ(pageColour(), QColor("#1A1D29"));
 
     context()->themeProvider().toggleTheme(false);
-    EXPECT_EQ(pageColour(), QColor("#E0E7FF"));
+    EXPECT_TRUE(waitFor([&] { return pageColour() == QColor("#E0E7FF"); }));
     EXPECT_EQ(context().preferences().value("theme_preference"), QStringLiteral("light"));
 }
 

@@ -1,0 +1,44 @@
+import QtQuick
+import Zuv1
+
+// A card of the theme: a rounded surface with a thin outline, lifted by the theme's elevation. The
+// shadow is a soft halo in the theme's shadow colour, moved down by half the elevation as light from
+// above would cast it. Children go on the surface.
+Item {
+    id: card
+    default property alias content: surface.data
+    readonly property int elevation: Theme.cardElevation
+    readonly property color shadowColor: Theme.cardShadow
+    readonly property int radius: Theme.cardRadius
+    // How far the shadow reaches beyond the card's edges, and how far down it is moved.
+    readonly property int shadowSpread: elevation * 2
+    readonly property real shadowOffset: elevation / 2
+
+    // Rings that grow by one unit each: where they overlap the shadow is densest, so it fades
+    // from the edge outwards.
+    Repeater {
+        model: card.shadowSpread
+        Rectangle {
+            required property int index
+            readonly property int grow: index + 1
+            x: -grow
+            y: card.shadowOffset - grow
+            width: card.width + 2 * grow
+            height: card.height + 2 * grow
+            radius: card.radius + grow
+            color: Qt.rgba(card.shadowColor.r, card.shadowColor.g, card.shadowColor.b,
+                           card.shadowColor.a / card.shadowSpread * 2)
+        }
+    }
+
+    Rectangle {
+        id: surface
+        objectName: "cardSurface"
+        z: 1
+        anchors.fill: parent
+        radius: card.radius
+        color: Theme.card
+        border.color: Theme.cardOutline
+        border.width: Theme.cardOutlineWidth
+    }
+}
