@@ -3,6 +3,8 @@
 // lock's D-Bus requests against it. Its own executable: the process's session bus is set once.
 #include "platform/SessionBus.h"
 #include "LogCapture.h"
+#include "TestContext.h"
+#include "platform/KeychainSecureStorage.h"
 #include "platform/WakeLock.h"
 
 #include <QDBusConnection>
@@ -107,6 +109,17 @@ protected:
 TEST_F(SessionBusTest, AnAnnouncedBusIsFoundAndASecretServiceOnItSeen) {
     EXPECT_TRUE(platform::hasSessionBus());
     EXPECT_FALSE(platform::hasSecretServiceOnSessionBus());
+    {
+        // A bus with no secret service on it: qtkeychain would only report a generic error, so the
+        // store is not asked and the secrets stay in memory.
+        LogCapture log;
+        KeychainSecureStorage storage;
+        await(storage.write("auth_token", "jwt"));
+        EXPECT_EQ(await(storage.read("auth_token")), "jwt");
+        EXPECT_EQ(log.matching("SecureStorage:"),
+                  QStringList{"SecureStorage: No secret store answered (no secret service on the D-Bus session "
+                              "bus); secrets are kept in memory for this run only."});
+    }
     QDBusConnection store = otherClient("secrets");
     ASSERT_TRUE(store.registerService(QStringLiteral("org.freedesktop.secrets")));
     EXPECT_TRUE(platform::hasSecretServiceOnSessionBus());
