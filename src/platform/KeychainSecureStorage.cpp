@@ -73,11 +73,10 @@ bool KeychainSecureStorage::usingMemory() {
 }
 
 bool KeychainSecureStorage::noStore(const SecretStoreJobs::Answer &answer) {
-    if (answer.error == QKeychain::NoError || answer.error == QKeychain::EntryNotFound) {
+    if (answer.error != QKeychain::NoBackendAvailable && answer.error != QKeychain::NotImplemented) {
         m_storeAnswered = true;
         return false;
     }
-    if (answer.error != QKeychain::NoBackendAvailable && answer.error != QKeychain::NotImplemented) return false;
     // Only a store that never answered can be missing; after an answer, secrets may sit in it, and
     // serving them from memory would hide them (a removal would seem to succeed, a read find nothing).
     if (m_storeAnswered) return false;
@@ -95,33 +94,23 @@ void KeychainSecureStorage::fallBackToMemory(const QString &reason) {
 QCoro::Task<std::optional<QString>> KeychainSecureStorage::read(QString key) {
     if (usingMemory()) co_return co_await m_memory.read(key);
     const SecretStoreJobs::Answer answer = co_await m_jobs->read(key);
-    if (answer.error == QKeychain::NoError || answer.error == QKeychain::EntryNotFound) {
-        m_storeAnswered = true;
-        if (answer.error == QKeychain::EntryNotFound) co_return std::nullopt;
-        co_return answer.text;
-    }
     if (noStore(answer)) co_return co_await m_memory.read(key);
+    if (answer.error == QKeychain::NoError) co_return answer.text;
+    if (answer.error == QKeychain::EntryNotFound) co_return std::nullopt;
     throwAnswer(answer);
 }
 
 QCoro::Task<> KeychainSecureStorage::write(QString key, QString value) {
     if (usingMemory()) co_return co_await m_memory.write(key, value);
     const SecretStoreJobs::Answer answer = co_await m_jobs->write(key, value);
-    if (answer.error == QKeychain::NoError) {
-        m_storeAnswered = true;
-        co_return;
-    }
     if (noStore(answer)) co_return co_await m_memory.write(key, value);
-    throwAnswer(answer);
+    if (answer.error != QKeychain::NoError) throwAnswer(answer);
 }
 
 QCoro::Task<> KeychainSecureStorage::remove(QString key) {
     if (usingMemory()) co_return co_await m_memory.remove(key);
     const SecretStoreJobs::Answer answer = co_await m_jobs->remove(key);
-    if (answer.error == QKeychain::NoError || answer.error == QKeychain::EntryNotFound) {
-        m_storeAnswered = true;
-        co_return;
-    }
     if (noStore(answer)) co_return co_await m_memory.remove(key);
-    throwAnswer(answer);
+    // Removing what is not there leaves the store as asked.
+    if (answer.error != QKeychain::NoError && answer.error != QKeychain::EntryNotFound) throwAnswer(answer);
 }

@@ -55,7 +55,8 @@ public:
 private:
     // True when this run keeps its secrets in memory; asks the probe on the first call only.
     bool usingMemory();
-    // True when the answer means there is no store here, which switches the run to memory.
+    // True when the answer means there is no store here, which switches the run to memory. Any
+    // other answer, a failure included, shows that a store is there.
     bool noStore(const SecretStoreJobs::Answer &answer);
     void fallBackToMemory(const QString &reason);
 

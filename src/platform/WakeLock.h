@@ -37,8 +37,8 @@ public:
 // - On: the request was granted with its cookie.
 // Every enable() from Off sends a new request; only the newest one counts. An older request
 // (disabled before its answer) is abandoned: its cookie is released on arrival and its answer
-// never changes the state. A refused request turns the lock
-// off. The destructor releases what is held.
+// never changes the state. A refused request turns the lock off. The destructor releases what is
+// held.
 class SystemWakeLock final : public WakeLock {
 public:
     SystemWakeLock();
