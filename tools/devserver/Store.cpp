@@ -12,9 +12,17 @@
 #include <QJsonValue>
 #include <QStringList>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <stdexcept>
 
 namespace zuv::devserver {
 
@@ -188,6 +196,11 @@ SQLite::Database Store::openOrCreate(const std::string &path, bool &seeded) {
         // Seed into a side file and move it in place, so a crash never leaves a half-seeded file.
         const std::string partial = path + ".partial";
         std::filesystem::remove(partial);
+        // The file holds password hashes: owner only. SQLite keeps the mode of a file that exists,
+        // and gives its journal the same mode.
+        const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) throw std::runtime_error("cannot create " + partial + ": " + std::strerror(errno));
+        ::close(fd);
         {
             SQLite::Database db(partial, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
             db.exec("PRAGMA journal_mode = OFF");
@@ -199,6 +212,9 @@ SQLite::Database Store::openOrCreate(const std::string &path, bool &seeded) {
         }
         std::filesystem::rename(partial, path);
         seeded = true;
+    } else if (struct stat st{}; ::stat(path.c_str(), &st) == 0 && (st.st_mode & 077) != 0) {
+        std::fprintf(stderr, "zuv1-devserver: %s was readable by others; now 0600\n", path.c_str());
+        ::chmod(path.c_str(), 0600);
     }
     SQLite::Database db(path, SQLite::OPEN_READWRITE);
     db.exec("PRAGMA journal_mode = DELETE");
