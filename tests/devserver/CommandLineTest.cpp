@@ -11,6 +11,9 @@
 
 namespace {
 
+constexpr QFile::Permissions kOthers{QFile::ReadGroup, QFile::WriteGroup, QFile::ExeGroup,
+                                     QFile::ReadOther, QFile::WriteOther, QFile::ExeOther};
+
 QString serverBinary() { return qEnvironmentVariable("ZUV_DEVSERVER_BIN"); }
 
 // Reads the first stdout line of a started server; empty when it ended first.
@@ -45,7 +48,7 @@ TEST(DevServerCommandLine, RefusesHostsOutsideLoopback) {
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("data"))) << "refused before touching data";
 }
 
-TEST(DevServerCommandLine, StartsOnLoopbackKeepsItsSecretPrivateAndStopsWithIdleConnections) {
+TEST(DevServerCommandLine, StartsOnLoopbackKeepsItsFilesPrivateAndStopsWithIdleConnections) {
     QTemporaryDir dir;
     const QString data = dir.filePath("data");
     QProcess process;
@@ -60,11 +63,14 @@ TEST(DevServerCommandLine, StartsOnLoopbackKeepsItsSecretPrivateAndStopsWithIdle
     ASSERT_TRUE(m.hasMatch()) << line.toStdString();
     const quint16 port = static_cast<quint16>(m.captured(1).toInt());
 
-    const QFileInfo secret(data + "/jwt-secret");
-    ASSERT_TRUE(secret.exists());
-    EXPECT_EQ(secret.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
-              QFile::Permissions());
-    EXPECT_GE(secret.size(), 32);
+    // The secret, the password hashes and the control token are the owner's only.
+    for (const char *name : {"jwt-secret", "devserver.sqlite", "control-token"}) {
+        SCOPED_TRACE(name);
+        const QFileInfo file(data + '/' + name);
+        ASSERT_TRUE(file.exists());
+        EXPECT_EQ(file.permissions() & kOthers, QFile::Permissions());
+        EXPECT_GE(file.size(), 32);
+    }
 
     // A client keeping a connection alive must not hold up the shutdown.
     QTcpSocket idle;
@@ -78,6 +84,15 @@ TEST(DevServerCommandLine, StartsOnLoopbackKeepsItsSecretPrivateAndStopsWithIdle
     stopping.start();
     EXPECT_TRUE(stopCleanly(process));
     EXPECT_LT(stopping.elapsed(), 1000);
+    EXPECT_FALSE(QFileInfo::exists(data + "/control-token"));
+
+    // A data file opened up by hand is closed again at the next start.
+    const QString database = data + "/devserver.sqlite";
+    ASSERT_TRUE(QFile::setPermissions(database, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    process.start(serverBinary(), {"--host", "127.0.0.1", "--port", "0", "--data", data});
+    ASSERT_TRUE(firstLine(process).startsWith("listening on "));
+    EXPECT_EQ(QFileInfo(database).permissions() & kOthers, QFile::Permissions());
+    EXPECT_TRUE(stopCleanly(process));
 }
 
 TEST(DevServerCommandLine, UnsafePublicHostFlagRemovesTheControlRoute) {

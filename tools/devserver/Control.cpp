@@ -45,19 +45,17 @@ QString redactForm(const QString &form) {
     return pairs.join('&');
 }
 
-// JSON bodies come back re-serialised with secret values hidden. Anything else (form fields, a
-// truncated JSON text, binary data) may hold a password in a form no rule can find, so it is
-// replaced as a whole.
+// A JSON object comes back re-serialised with secret values hidden. Anything else (form fields,
+// a truncated JSON text, a bare array, binary data) may hold a password where no key names it, so
+// it is replaced as a whole; no route takes such a body anyway.
 QString redactBody(const httplib::Request &req) {
     if (req.body.empty()) return {};
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(req.body), &error);
-    if (error.error != QJsonParseError::NoError || doc.isNull())
-        return QStringLiteral("*** (%1 bytes, not JSON)").arg(req.body.size());
-    const QJsonValue redacted = redactJson(doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array()));
-    const QJsonDocument shown =
-        redacted.isObject() ? QJsonDocument(redacted.toObject()) : QJsonDocument(redacted.toArray());
-    return QString::fromUtf8(shown.toJson(QJsonDocument::Compact)).left(kMaxLoggedBody);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return QStringLiteral("*** (%1 bytes, not a JSON object)").arg(req.body.size());
+    const QJsonObject redacted = redactJson(doc.object()).toObject();
+    return QString::fromUtf8(QJsonDocument(redacted).toJson(QJsonDocument::Compact)).left(kMaxLoggedBody);
 }
 
 QString redactHeader(const std::string &lowerName, const std::string &value) {
