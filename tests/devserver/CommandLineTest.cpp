@@ -1,6 +1,7 @@
 // Starting zuv1-devserver by hand: host checks, the first line, the secret file and shutdown.
 #include "ContractHelpers.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QProcess>
@@ -10,22 +11,19 @@
 
 namespace {
 
-QString serverBinary()
-{
-    return qEnvironmentVariable("ZUV_DEVSERVER_BIN");
-}
+constexpr QFile::Permissions kOthers{QFile::ReadGroup, QFile::WriteGroup, QFile::ExeGroup,
+                                     QFile::ReadOther, QFile::WriteOther, QFile::ExeOther};
+
+QString serverBinary() { return qEnvironmentVariable("ZUV_DEVSERVER_BIN"); }
 
 // Reads the first stdout line of a started server; empty when it ended first.
-QByteArray firstLine(QProcess &process)
-{
+QByteArray firstLine(QProcess &process) {
     while (!process.canReadLine())
-        if (!process.waitForReadyRead(30000))
-            return {};
+        if (!process.waitForReadyRead(30000)) return {};
     return process.readLine().trimmed();
 }
 
-bool stopCleanly(QProcess &process)
-{
+bool stopCleanly(QProcess &process) {
     process.terminate();
     if (!process.waitForFinished(20000)) {
         process.kill();
@@ -35,8 +33,7 @@ bool stopCleanly(QProcess &process)
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-TEST(DevServerCommandLine, RefusesHostsOutsideLoopback)
-{
+TEST(DevServerCommandLine, RefusesHostsOutsideLoopback) {
     QTemporaryDir dir;
     for (const char *host : {"0.0.0.0", "::", "192.0.2.10", "10.1.2.3", "example.com"}) {
         SCOPED_TRACE(host);
@@ -51,8 +48,7 @@ TEST(DevServerCommandLine, RefusesHostsOutsideLoopback)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("data"))) << "refused before touching data";
 }
 
-TEST(DevServerCommandLine, StartsOnLoopbackKeepsItsSecretPrivateAndStopsWithIdleConnections)
-{
+TEST(DevServerCommandLine, StartsOnLoopbackKeepsItsFilesPrivateAndStopsWithIdleConnections) {
     QTemporaryDir dir;
     const QString data = dir.filePath("data");
     QProcess process;
@@ -67,12 +63,14 @@ TEST(DevServerCommandLine, StartsOnLoopbackKeepsItsSecretPrivateAndStopsWithIdle
     ASSERT_TRUE(m.hasMatch()) << line.toStdString();
     const quint16 port = static_cast<quint16>(m.captured(1).toInt());
 
-    const QFileInfo secret(data + "/jwt-secret");
-    ASSERT_TRUE(secret.exists());
-    EXPECT_EQ(secret.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther |
-                                      QFile::WriteOther),
-              QFile::Permissions());
-    EXPECT_GE(secret.size(), 32);
+    // The secret, the password hashes and the control token are the owner's only.
+    for (const char *name : {"jwt-secret", "devserver.sqlite", "control-token"}) {
+        SCOPED_TRACE(name);
+        const QFileInfo file(data + '/' + name);
+        ASSERT_TRUE(file.exists());
+        EXPECT_EQ(file.permissions() & kOthers, QFile::Permissions());
+        EXPECT_GE(file.size(), 32);
+    }
 
     // A client keeping a connection alive must not hold up the shutdown.
     QTcpSocket idle;
@@ -81,11 +79,23 @@ TEST(DevServerCommandLine, StartsOnLoopbackKeepsItsSecretPrivateAndStopsWithIdle
     idle.write("GET /wp-json/quelto/v1/users/1 HTTP/1.1\r\nHost: x\r\nConnection: keep-alive\r\n\r\n");
     ASSERT_TRUE(idle.waitForReadyRead(10000));
     EXPECT_TRUE(idle.readAll().startsWith("HTTP/1.1 401"));
+    // Left alone, the connection would hold the shutdown for the keep-alive time-out (2 s).
+    QElapsedTimer stopping;
+    stopping.start();
+    EXPECT_TRUE(stopCleanly(process));
+    EXPECT_LT(stopping.elapsed(), 1000);
+    EXPECT_FALSE(QFileInfo::exists(data + "/control-token"));
+
+    // A data file opened up by hand is closed again at the next start.
+    const QString database = data + "/devserver.sqlite";
+    ASSERT_TRUE(QFile::setPermissions(database, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    process.start(serverBinary(), {"--host", "127.0.0.1", "--port", "0", "--data", data});
+    ASSERT_TRUE(firstLine(process).startsWith("listening on "));
+    EXPECT_EQ(QFileInfo(database).permissions() & kOthers, QFile::Permissions());
     EXPECT_TRUE(stopCleanly(process));
 }
 
-TEST(DevServerCommandLine, UnsafePublicHostFlagRemovesTheControlRoute)
-{
+TEST(DevServerCommandLine, UnsafePublicHostFlagRemovesTheControlRoute) {
     DevServer server;
     ASSERT_TRUE(server.start({"--unsafe-allow-public-host"})) << server.errorString().toStdString();
     EXPECT_EQ(server.http("GET", "/__control/requests").status, 404);

@@ -8,25 +8,20 @@ namespace {
 using LessonsTest = DevServerTest;
 
 // The subject names a learner holds after the client normalises them at sign-in.
-QStringList normalisedSubjects(const zuv::demo::Account &a)
-{
+QStringList normalisedSubjects(const zuv::demo::Account &a) {
     const int grade = QString::fromUtf8(a.grade).toInt();
     const bool merge = QString::fromUtf8(a.language) == "Afrikaans" && grade >= 4 && grade <= 9;
     QStringList subjects;
     for (std::size_t i = 0; i < a.subjectCount(); ++i) {
         QString s = QString::fromUtf8(a.subjects[i]);
-        if (merge && s == QString::fromUtf8("Lewensoriëntering"))
-            s = "Lewensvaardighede";
-        if (merge && (s == "Natuurwetenskappe" || s == "Tegnologie"))
-            s = "Natuurwetenskap & Tegnologie";
-        if (!subjects.contains(s))
-            subjects << s;
+        if (merge && s == QString::fromUtf8("Lewensoriëntering")) s = "Lewensvaardighede";
+        if (merge && (s == "Natuurwetenskappe" || s == "Tegnologie")) s = "Natuurwetenskap & Tegnologie";
+        if (!subjects.contains(s)) subjects << s;
     }
     return subjects;
 }
 
-TEST_F(LessonsTest, CursorPagingCollectsEveryLessonOnceAndMatchesTheCount)
-{
+TEST_F(LessonsTest, CursorPagingCollectsEveryLessonOnceAndMatchesTheCount) {
     const QByteArray token = tokenOf("learner.af7");
     const DevServer::Reply count = get(lessonsPath("7", "Afrikaans", 0, 1, 1), token);
     ASSERT_EQ(count.status, 200);
@@ -47,42 +42,43 @@ TEST_F(LessonsTest, CursorPagingCollectsEveryLessonOnceAndMatchesTheCount)
     EXPECT_EQ(ids.size(), lessons.size()) << "a lesson came twice";
 
     // Page numbers walk the same order as the cursor.
-    const QJsonArray page2 =
-        jsonObject(get(lessonsPath("7", "Afrikaans", 0, 100, 2), token)).value("data").toArray();
+    const QJsonArray page2 = jsonObject(get(lessonsPath("7", "Afrikaans", 0, 100, 2), token)).value("data").toArray();
     ASSERT_EQ(page2.size(), 100);
     for (int i = 0; i < 100; ++i)
         EXPECT_EQ(page2[i].toObject().value("id"), lessons[100 + i].value("id"));
 
     // The language filter applies only when given, and an empty result is an empty list.
-    const QString bothLanguages =
-        "/wp-json/zuvlessons/v1/zuvlessons?per_page=1&page=1&studentgrade=7&updated_after=0";
+    const QString bothLanguages = "/wp-json/zuvlessons/v1/zuvlessons?per_page=1&page=1&studentgrade=7&updated_after=0";
     const qint64 both = jsonObject(get(bothLanguages, token))
-                            .value("data").toArray().first().toObject().value("total_count").toInteger();
+                            .value("data")
+                            .toArray()
+                            .first()
+                            .toObject()
+                            .value("total_count")
+                            .toInteger();
     EXPECT_GT(both, total);
     const DevServer::Reply none = get(lessonsPath("7", "Afrikaans", 9'000'000'000LL), token);
     EXPECT_EQ(none.body, R"({"data":[]})");
     EXPECT_EQ(get(lessonsPath("7", "Afrikaans", 0, 101), token).status, 400);
 }
 
-TEST_F(LessonsTest, EveryGradeAndLanguageHasLessonsForTheSubjectsLearnersHold)
-{
+TEST_F(LessonsTest, EveryGradeAndLanguageHasLessonsForTheSubjectsLearnersHold) {
     const QByteArray token = tokenOf("admin");
     for (int grade = 1; grade <= 13; ++grade) {
         for (const char *language : {"Afrikaans", "English"}) {
             SCOPED_TRACE(std::to_string(grade) + " " + language);
-            const QJsonArray one = jsonObject(get(lessonsPath(QString::number(grade), language, 0, 1, 1), token))
-                                       .value("data").toArray();
+            const QJsonArray one =
+                jsonObject(get(lessonsPath(QString::number(grade), language, 0, 1, 1), token)).value("data").toArray();
             ASSERT_EQ(one.size(), 1);
             EXPECT_GT(one[0].toObject().value("total_count").toInteger(), 200);
         }
     }
 
     for (const zuv::demo::Account &account : zuv::demo::kAccounts) {
-        if (account.subjectCount() == 0)
-            continue;
+        if (account.subjectCount() == 0) continue;
         SCOPED_TRACE(account.username);
-        const QList<QJsonObject> lessons = collectLessons(
-            QString::fromUtf8(account.grade), QString::fromUtf8(account.language), token);
+        const QList<QJsonObject> lessons =
+            collectLessons(QString::fromUtf8(account.grade), QString::fromUtf8(account.language), token);
         QMap<QString, QMap<QString, int>> pagesBySubject; // subject -> pagetype -> count
         for (const QJsonObject &l : lessons) {
             const QString type = l.value("pagetype").toString();
@@ -105,8 +101,7 @@ TEST_F(LessonsTest, EveryGradeAndLanguageHasLessonsForTheSubjectsLearnersHold)
     }
 }
 
-TEST_F(LessonsTest, UpdateRecordsFieldsAndRaisesUpdatedAboveTheWholeGroup)
-{
+TEST_F(LessonsTest, UpdateRecordsFieldsAndRaisesUpdatedAboveEveryLesson) {
     const QByteArray token = tokenOf("learner.af7");
     const QList<QJsonObject> before = collectLessons("7", "Afrikaans", token);
     ASSERT_GT(before.size(), 2);
@@ -114,18 +109,12 @@ TEST_F(LessonsTest, UpdateRecordsFieldsAndRaisesUpdatedAboveTheWholeGroup)
     const int firstId = before.first().value("id").toInt();
     const int secondId = before[1].value("id").toInt();
 
-    const QJsonObject change{{"pagetype", "mcq"},
-                             {"selectedoption", "C"},
-                             {"correctanswer", "B"},
-                             {"lessonquestion", "Hoeveel is 2 + 2?"},
-                             {"optiontexta", "3"},
-                             {"optiontextb", "4"},
-                             {"optiontextc", "5"},
-                             {"optiontextd", "6"},
-                             {"optiontexte", ""},
-                             {"optiontextf", ""},
-                             {"lessonstatus", "completed"},
-                             {"html", "<p>Klaar</p>"}};
+    const QJsonObject change{{"pagetype", "mcq"},           {"selectedoption", "C"},
+                             {"correctanswer", "B"},        {"lessonquestion", "Hoeveel is 2 + 2?"},
+                             {"optiontexta", "3"},          {"optiontextb", "4"},
+                             {"optiontextc", "5"},          {"optiontextd", "6"},
+                             {"optiontexte", ""},           {"optiontextf", ""},
+                             {"lessonstatus", "completed"}, {"html", "<p>Klaar</p>"}};
     const DevServer::Reply put =
         send("PUT", QStringLiteral("/wp-json/zuvlessons/v1/zuvlessons/%1").arg(firstId), change, token);
     ASSERT_EQ(put.status, 200) << put.body.toStdString();
@@ -142,16 +131,17 @@ TEST_F(LessonsTest, UpdateRecordsFieldsAndRaisesUpdatedAboveTheWholeGroup)
     EXPECT_EQ(after[0].value("selectedoption").toString(), "C");
 
     // A second change goes above the first; a bad value changes nothing.
-    const DevServer::Reply second = send(
-        "PUT", QStringLiteral("/wp-json/zuvlessons/v1/zuvlessons/%1").arg(secondId), {{"lessonstatus", "busy"}}, token);
+    const DevServer::Reply second = send("PUT", QStringLiteral("/wp-json/zuvlessons/v1/zuvlessons/%1").arg(secondId),
+                                         {{"lessonstatus", "busy"}}, token);
     ASSERT_EQ(second.status, 200);
     EXPECT_GT(jsonObject(second).value("updated").toInteger(), updated.value("updated").toInteger());
     EXPECT_EQ(send("PUT", QStringLiteral("/wp-json/zuvlessons/v1/zuvlessons/%1").arg(secondId),
                    {{"daynr", "not a number"}, {"lessonstatus", "lost"}}, token)
                   .status,
               400);
-    EXPECT_EQ(server.http("PUT", QStringLiteral("/wp-json/zuvlessons/v1/zuvlessons/%1").arg(secondId),
-                          "{not json", bearer(token))
+    EXPECT_EQ(server
+                  .http("PUT", QStringLiteral("/wp-json/zuvlessons/v1/zuvlessons/%1").arg(secondId), "{not json",
+                        bearer(token))
                   .status,
               400);
 
@@ -162,6 +152,68 @@ TEST_F(LessonsTest, UpdateRecordsFieldsAndRaisesUpdatedAboveTheWholeGroup)
     EXPECT_EQ(after[0].value("lessonstatus").toString(), "completed");
     EXPECT_EQ(after[1].value("id").toInt(), secondId);
     EXPECT_EQ(after[1].value("lessonstatus").toString(), "busy");
+}
+
+QString lessonRoute(int id) { return QStringLiteral("/wp-json/zuvlessons/v1/zuvlessons/%1").arg(id); }
+
+QList<int> idsOf(const QList<QJsonObject> &lessons) {
+    QList<int> ids;
+    for (const QJsonObject &lesson : lessons)
+        ids << lesson.value("id").toInt();
+    return ids;
+}
+
+// Without a language filter a grade's walk mixes both languages. Change times are unique over the
+// whole table, so a page that ends inside a run of equal times cannot hide the rest of the run.
+TEST_F(LessonsTest, WalkWithoutLanguageLosesNoLessonAtPageBoundaries) {
+    const QByteArray token = tokenOf("learner.af7");
+    auto totalOf = [&](qint64 updatedAfter) {
+        const QJsonArray one = jsonObject(get(lessonsPath("7", "", updatedAfter, 1, 1), token)).value("data").toArray();
+        return one.isEmpty() ? 0 : one.first().toObject().value("total_count").toInteger(-1);
+    };
+
+    const QList<QJsonObject> seeded = collectLessons("7", "", token);
+    EXPECT_EQ(seeded.size(), totalOf(0));
+    const QList<int> seededIds = idsOf(seeded);
+    EXPECT_EQ(QSet<int>(seededIds.begin(), seededIds.end()).size(), seeded.size()) << "a lesson came twice";
+    ASSERT_FALSE(seeded.isEmpty());
+    const qint64 seededTop = seeded.last().value("updated").toInteger();
+
+    // Writes in both languages within the same second.
+    QList<int> written;
+    for (const char *language : {"Afrikaans", "English", "Afrikaans", "English"}) {
+        const QJsonArray first =
+            jsonObject(get(lessonsPath("7", language, 0, 1, written.size() + 1), token)).value("data").toArray();
+        ASSERT_EQ(first.size(), 1);
+        const int id = first.first().toObject().value("id").toInt();
+        const DevServer::Reply put = send("PUT", lessonRoute(id), {{"lessonstatus", "completed"}}, token);
+        ASSERT_EQ(put.status, 200) << put.body.toStdString();
+        written << id;
+    }
+    // One lesson a page puts a page boundary between every two of them.
+    EXPECT_EQ(idsOf(collectLessons("7", "", token, seededTop, 1)), written);
+    EXPECT_EQ(idsOf(collectLessons("7", "", token, 0, 100)).size(), totalOf(0));
+
+    // A lesson changed during the walk comes again at its end, with the change; one not reached
+    // yet comes once, also at the end.
+    const int seen = seeded[10].value("id").toInt(); // not among the lessons written above
+    const int notYetSeen = seeded.last().value("id").toInt();
+    ASSERT_FALSE(written.contains(seen) || written.contains(notYetSeen));
+    const QList<QJsonObject> walk = collectLessons("7", "", token, 0, 100, [&](int pages) {
+        if (pages != 1) return;
+        for (const int id : {seen, notYetSeen})
+            EXPECT_EQ(send("PUT", lessonRoute(id), {{"lessonstatus", "busy"}}, token).status, 200);
+    });
+    ASSERT_EQ(walk.size(), seeded.size() + 1);
+    QMap<int, int> timesSeen;
+    for (const QJsonObject &lesson : walk)
+        ++timesSeen[lesson.value("id").toInt()];
+    EXPECT_EQ(timesSeen.size(), seeded.size()) << "every lesson arrives";
+    EXPECT_EQ(timesSeen.value(seen), 2);
+    EXPECT_LT(idsOf(walk).indexOf(seen), 100) << "first seen on the first page";
+    EXPECT_EQ(idsOf(walk.mid(walk.size() - 2)), (QList<int>{seen, notYetSeen}));
+    EXPECT_EQ(walk.last().value("lessonstatus").toString(), "busy");
+    EXPECT_EQ(walk[walk.size() - 2].value("lessonstatus").toString(), "busy");
 }
 
 } // namespace

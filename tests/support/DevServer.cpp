@@ -1,5 +1,7 @@
 #include "DevServer.h"
 
+#include "tools/devserver/ControlAccess.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -13,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -21,15 +24,11 @@ constexpr int kStartTimeoutMs = 30000;
 constexpr int kStopTimeoutMs = 20000;
 constexpr const char *kDatabaseFile = "devserver.sqlite"; // the server's file in its data folder
 
-QString serverBinary()
-{
-    return qEnvironmentVariable("ZUV_DEVSERVER_BIN");
-}
+QString serverBinary() { return qEnvironmentVariable("ZUV_DEVSERVER_BIN"); }
 
 // Seeding takes a moment (much longer under the sanitizers), so each test process seeds once
 // and every server starts on a copy.
-QString seededTemplate(QString &error)
-{
+QString seededTemplate(QString &error) {
     static std::mutex mutex;
     static std::unique_ptr<QTemporaryDir> dir;
     static QString file;
@@ -46,8 +45,7 @@ QString seededTemplate(QString &error)
         seeder.start();
         if (!seeder.waitForFinished(kStartTimeoutMs) || seeder.exitStatus() != QProcess::NormalExit ||
             seeder.exitCode() != 0 || !QFile::exists(data + '/' + kDatabaseFile))
-            failure = "seeding a data folder with " + serverBinary() + " failed: " +
-                      seeder.errorString();
+            failure = "seeding a data folder with " + serverBinary() + " failed: " + seeder.errorString();
         else
             file = data + '/' + kDatabaseFile;
     }
@@ -55,40 +53,27 @@ QString seededTemplate(QString &error)
     return file;
 }
 
-QByteArray base64Url(const QByteArray &data)
-{
+QByteArray base64Url(const QByteArray &data) {
     return data.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
 }
 
 } // namespace
 
-QByteArray DevServer::Reply::header(const QByteArray &name) const
-{
+QByteArray DevServer::Reply::header(const QByteArray &name) const {
     for (const auto &[key, value] : headers)
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            return value;
+        if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
     return {};
 }
 
 DevServer::DevServer() = default;
 
-DevServer::~DevServer()
-{
-    stop();
-}
+DevServer::~DevServer() { stop(); }
 
-QString DevServer::dataDir() const
-{
-    return dir_ ? dir_->filePath("data") : QString();
-}
+QString DevServer::dataDir() const { return dir_ ? dir_->filePath("data") : QString(); }
 
-bool DevServer::isRunning() const
-{
-    return process_ && process_->state() != QProcess::NotRunning;
-}
+bool DevServer::isRunning() const { return process_ && process_->state() != QProcess::NotRunning; }
 
-bool DevServer::start(const QStringList &extraArgs)
-{
+bool DevServer::start(const QStringList &extraArgs) {
     stop();
     error_.clear();
     if (serverBinary().isEmpty()) {
@@ -96,12 +81,10 @@ bool DevServer::start(const QStringList &extraArgs)
         return false;
     }
     const QString templateFile = seededTemplate(error_);
-    if (templateFile.isEmpty())
-        return false;
+    if (templateFile.isEmpty()) return false;
 
     dir_ = std::make_unique<QTemporaryDir>();
-    if (!dir_->isValid() || !QDir().mkpath(dataDir()) ||
-        !QFile::copy(templateFile, dataDir() + '/' + kDatabaseFile)) {
+    if (!dir_->isValid() || !QDir().mkpath(dataDir()) || !QFile::copy(templateFile, dataDir() + '/' + kDatabaseFile)) {
         error_ = "cannot prepare a data folder in " + dir_->path();
         return false;
     }
@@ -121,21 +104,18 @@ bool DevServer::start(const QStringList &extraArgs)
     return launch(extraArgs);
 }
 
-bool DevServer::restart(const QStringList &extraArgs)
-{
-    if (!dir_)
-        return start(extraArgs);
+bool DevServer::restart(const QStringList &extraArgs) {
+    if (!dir_) return start(extraArgs);
     stop();
     error_.clear();
     return launch(extraArgs);
 }
 
-bool DevServer::launch(const QStringList &extraArgs)
-{
+bool DevServer::launch(const QStringList &extraArgs) {
     process_ = std::make_unique<QProcess>();
     process_->setProgram(serverBinary());
-    process_->setArguments(QStringList{"--host", "127.0.0.1", "--port", "0", "--data", dataDir(),
-                                       "--secret-file", dir_->filePath("secret")} +
+    process_->setArguments(QStringList{"--host", "127.0.0.1", "--port", "0", "--data", dataDir(), "--secret-file",
+                                       dir_->filePath("secret")} +
                            extraArgs);
     // The request log goes straight to the test's stderr: a pipe nobody reads would fill up and
     // block the server. stdout carries only the "listening on" line.
@@ -148,8 +128,7 @@ bool DevServer::launch(const QStringList &extraArgs)
     }
     while (!process_->canReadLine()) {
         if (!process_->waitForReadyRead(kStartTimeoutMs)) {
-            error_ = "zuv1-devserver printed no address (exit code " +
-                     QString::number(process_->exitCode()) + ")";
+            error_ = "zuv1-devserver printed no address (exit code " + QString::number(process_->exitCode()) + ")";
             stop();
             return false;
         }
@@ -162,15 +141,16 @@ bool DevServer::launch(const QStringList &extraArgs)
         stop();
         return false;
     }
+    // Written before the "listening on" line; absent only when the control route is.
+    QFile tokenFile(dataDir() + '/' + zuv::devserver::kControlTokenFileName);
+    controlToken_ = tokenFile.open(QIODevice::ReadOnly) ? tokenFile.readAll().trimmed() : QByteArray();
     baseUrl_ = url.toString(QUrl::StripTrailingSlash);
     port_ = static_cast<quint16>(url.port());
     return true;
 }
 
-bool DevServer::stop()
-{
-    if (!process_)
-        return true;
+bool DevServer::stop() {
+    if (!process_) return true;
     if (process_->state() != QProcess::NotRunning) {
         process_->terminate();
         if (!process_->waitForFinished(kStopTimeoutMs)) {
@@ -185,27 +165,19 @@ bool DevServer::stop()
     process_.reset();
     baseUrl_.clear();
     port_ = 0;
+    controlToken_.clear();
     return clean;
 }
 
-bool DevServer::injectFault(const QJsonObject &fault)
-{
-    return http("POST", "/__control/faults", QJsonDocument(fault).toJson(QJsonDocument::Compact))
-               .status == 201;
+bool DevServer::injectFault(const QJsonObject &fault) {
+    return http("POST", "/__control/faults", QJsonDocument(fault).toJson(QJsonDocument::Compact)).status == 201;
 }
 
-QJsonArray DevServer::requests()
-{
-    return QJsonDocument::fromJson(http("GET", "/__control/requests").body).array();
-}
+QJsonArray DevServer::requests() { return QJsonDocument::fromJson(http("GET", "/__control/requests").body).array(); }
 
-void DevServer::reset()
-{
-    http("POST", "/__control/reset");
-}
+void DevServer::reset() { http("POST", "/__control/reset"); }
 
-QByteArray DevServer::makeToken(int userId, qint64 expiresAt) const
-{
+QByteArray DevServer::makeToken(int userId, qint64 expiresAt) const {
     const qint64 issued = std::min(QDateTime::currentSecsSinceEpoch(), expiresAt - 3600);
     const QJsonObject header{{"alg", "HS256"}, {"typ", "JWT"}};
     const QJsonObject payload{{"iss", "zuv1-devserver"},
@@ -215,54 +187,43 @@ QByteArray DevServer::makeToken(int userId, qint64 expiresAt) const
                               {"data", QJsonObject{{"user", QJsonObject{{"id", userId}}}}}};
     const QByteArray input = base64Url(QJsonDocument(header).toJson(QJsonDocument::Compact)) + '.' +
                              base64Url(QJsonDocument(payload).toJson(QJsonDocument::Compact));
-    return input + '.' +
-           base64Url(QMessageAuthenticationCode::hash(input, secret_, QCryptographicHash::Sha256));
+    return input + '.' + base64Url(QMessageAuthenticationCode::hash(input, secret_, QCryptographicHash::Sha256));
 }
 
-QByteArray DevServer::signIn(const QString &username, const QString &password)
-{
+QByteArray DevServer::signIn(const QString &username, const QString &password) {
     const QJsonObject body{{"username", username}, {"password", password}};
-    const Reply reply = http("POST", "/wp-json/jwt-auth/v1/token",
-                             QJsonDocument(body).toJson(QJsonDocument::Compact));
-    if (reply.status != 200)
-        return {};
-    return QJsonDocument::fromJson(reply.body)
-        .object()
-        .value("data")
-        .toObject()
-        .value("token")
-        .toString()
-        .toUtf8();
+    const Reply reply = http("POST", "/wp-json/jwt-auth/v1/token", QJsonDocument(body).toJson(QJsonDocument::Compact));
+    if (reply.status != 200) return {};
+    return QJsonDocument::fromJson(reply.body).object().value("data").toObject().value("token").toString().toUtf8();
 }
 
-DevServer::Reply DevServer::http(const QByteArray &method, const QString &pathAndQuery,
-                                 const QByteArray &body,
-                                 const QList<QPair<QByteArray, QByteArray>> &headers, int timeoutMs)
-{
+DevServer::Reply DevServer::http(const QByteArray &method, const QString &pathAndQuery, const QByteArray &body,
+                                 const QList<QPair<QByteArray, QByteArray>> &headers, int timeoutMs) {
     Reply reply;
-    if (port_ == 0)
-        return reply;
+    if (port_ == 0) return reply;
     QTcpSocket socket;
     socket.setProxy(QNetworkProxy::NoProxy);
     socket.connectToHost(QHostAddress::LocalHost, port_);
-    if (!socket.waitForConnected(timeoutMs))
-        return reply;
+    if (!socket.waitForConnected(timeoutMs)) return reply;
 
-    QByteArray request = method + ' ' + pathAndQuery.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1:" +
-                         QByteArray::number(port_) + "\r\nConnection: close\r\n";
-    bool hasType = false;
-    for (const auto &[name, value] : headers) {
+    auto given = [&](const QByteArray &name) {
+        return std::any_of(headers.begin(), headers.end(),
+                           [&](const auto &h) { return h.first.compare(name, Qt::CaseInsensitive) == 0; });
+    };
+    QByteArray request = method + ' ' + pathAndQuery.toUtf8() + " HTTP/1.1\r\nConnection: close\r\n";
+    if (!given("Host")) request += "Host: 127.0.0.1:" + QByteArray::number(port_) + "\r\n";
+    const QByteArray tokenHeader = zuv::devserver::kControlTokenHeader;
+    if (pathAndQuery.startsWith("/__control/") && !controlToken_.isEmpty() && !given(tokenHeader))
+        request += tokenHeader + ": " + controlToken_ + "\r\n";
+    for (const auto &[name, value] : headers)
         request += name + ": " + value + "\r\n";
-        hasType = hasType || name.compare("Content-Type", Qt::CaseInsensitive) == 0;
-    }
-    if (!body.isEmpty() && !hasType)
-        request += "Content-Type: application/json\r\n";
+    const bool hasType = given("Content-Type");
+    if (!body.isEmpty() && !hasType) request += "Content-Type: application/json\r\n";
     if (!body.isEmpty() || method == "POST" || method == "PUT")
         request += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     socket.write(request + "\r\n" + body);
     while (socket.bytesToWrite() > 0)
-        if (!socket.waitForBytesWritten(timeoutMs))
-            break;
+        if (!socket.waitForBytesWritten(timeoutMs)) break;
 
     // Connection: close, so the answer ends when the server closes the connection.
     while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(timeoutMs))
@@ -270,20 +231,17 @@ DevServer::Reply DevServer::http(const QByteArray &method, const QString &pathAn
     reply.raw += socket.readAll();
 
     const qsizetype headerEnd = reply.raw.indexOf("\r\n\r\n");
-    if (!reply.raw.startsWith("HTTP/1.") || headerEnd < 0)
-        return reply;
+    if (!reply.raw.startsWith("HTTP/1.") || headerEnd < 0) return reply;
     const QList<QByteArray> lines = reply.raw.left(headerEnd).split('\n');
     const QList<QByteArray> statusLine = lines.first().trimmed().split(' ');
     reply.status = statusLine.size() >= 2 ? statusLine[1].toInt() : 0;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const qsizetype colon = lines[i].indexOf(':');
-        if (colon > 0)
-            reply.headers.append({lines[i].left(colon).trimmed(), lines[i].mid(colon + 1).trimmed()});
+        if (colon > 0) reply.headers.append({lines[i].left(colon).trimmed(), lines[i].mid(colon + 1).trimmed()});
     }
     reply.body = reply.raw.mid(headerEnd + 4);
     bool ok = false;
     const qsizetype length = reply.header("Content-Length").toLongLong(&ok);
-    if (ok && length >= 0)
-        reply.body.truncate(length);
+    if (ok && length >= 0) reply.body.truncate(length);
     return reply;
 }

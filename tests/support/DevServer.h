@@ -23,13 +23,11 @@
 class QProcess;
 class QTemporaryDir;
 
-class DevServer
-{
+class DevServer {
 public:
     // What a blocking request through http() received. status is 0 when no HTTP answer came
     // (connection refused, closed without an answer, or bytes that are not HTTP).
-    struct Reply
-    {
+    struct Reply {
         int status = 0;
         QList<QPair<QByteArray, QByteArray>> headers;
         QByteArray body;
@@ -59,6 +57,8 @@ public:
     QByteArray secret() const { return secret_; }
     QString errorString() const { return error_; }
 
+    // Control requests (injectFault, requests, reset, and http() to a /__control/ path) carry
+    // the run's control token, which the server writes into its data folder at every start.
     // Adds a fault (format in tools/devserver/README.md); true when the server took it.
     bool injectFault(const QJsonObject &fault);
     // The requests received since start or the last reset(), secrets redacted.
@@ -72,6 +72,8 @@ public:
     QByteArray signIn(const QString &username, const QString &password = zuv::demo::kPassword);
 
     // One blocking request over a fresh connection; works with or without a running event loop.
+    // Sends "Host: 127.0.0.1:PORT" and, to a /__control/ path, the control token, unless headers
+    // gives its own Host or token header.
     Reply http(const QByteArray &method, const QString &pathAndQuery, const QByteArray &body = {},
                const QList<QPair<QByteArray, QByteArray>> &headers = {}, int timeoutMs = 30000);
 
@@ -81,6 +83,7 @@ private:
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<QProcess> process_;
     QByteArray secret_;
+    QByteArray controlToken_;
     QString baseUrl_;
     quint16 port_ = 0;
     QString error_;

@@ -17,28 +17,21 @@ namespace zuv::devserver {
 
 namespace {
 
-std::string_view withoutTrailingSlash(std::string_view path)
-{
-    if (path.size() > 1 && path.back() == '/')
-        path.remove_suffix(1);
+std::string_view withoutTrailingSlash(std::string_view path) {
+    if (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
     return path;
 }
 
-bool isRoute(std::string_view path, std::string_view route)
-{
-    return withoutTrailingSlash(path) == route;
-}
+bool isRoute(std::string_view path, std::string_view route) { return withoutTrailingSlash(path) == route; }
 
 // "<collection>/<id>" with a decimal id of up to nine digits.
-std::optional<int> itemRoute(std::string_view path, std::string_view collection)
-{
+std::optional<int> itemRoute(std::string_view path, std::string_view collection) {
     path = withoutTrailingSlash(path);
     if (path.size() <= collection.size() + 1 || path.substr(0, collection.size()) != collection ||
         path[collection.size()] != '/')
         return std::nullopt;
     const std::string_view digits = path.substr(collection.size() + 1);
-    if (digits.size() > 9 ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
     return std::stoi(std::string(digits));
 }
@@ -48,22 +41,16 @@ constexpr std::string_view kUsersRoute = "/wp-json/quelto/v1/users";
 constexpr std::string_view kWpUsersRoute = "/wp-json/wp/v2/users";
 constexpr std::string_view kLessonsRoute = "/wp-json/zuvlessons/v1/zuvlessons";
 
-Reply forbidden()
-{
-    return errorReply(403, "rest_forbidden", "Sorry, you are not allowed to do that.");
-}
+Reply forbidden() { return errorReply(403, "rest_forbidden", "Sorry, you are not allowed to do that."); }
 
-Reply invalidParam(const QString &param, const QString &why)
-{
+Reply invalidParam(const QString &param, const QString &why) {
     QJsonObject data{{"status", 400}, {"params", QJsonObject{{param, why}}}};
-    return jsonReply(400, {{"code", "rest_invalid_param"},
-                           {"message", "Invalid parameter(s): " + param},
-                           {"data", data}});
+    return jsonReply(400,
+                     {{"code", "rest_invalid_param"}, {"message", "Invalid parameter(s): " + param}, {"data", data}});
 }
 
 // WordPress-style failure of the token route; the JWT plugin adds success and statusCode.
-Reply signInError(int status, const QString &code, const QString &message)
-{
+Reply signInError(int status, const QString &code, const QString &message) {
     return jsonReply(status, {{"success", false},
                               {"statusCode", status},
                               {"code", code},
@@ -71,41 +58,34 @@ Reply signInError(int status, const QString &code, const QString &message)
                               {"data", QJsonObject{{"status", status}}}});
 }
 
-bool parseJsonObject(const std::string &body, QJsonObject &out)
-{
+bool parseJsonObject(const std::string &body, QJsonObject &out) {
     if (body.empty()) {
         out = {};
         return true;
     }
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(body), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return false;
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) return false;
     out = doc.object();
     return true;
 }
 
-QString stringField(const QJsonObject &o, const char *key)
-{
+QString stringField(const QJsonObject &o, const char *key) {
     const QJsonValue v = o.value(QLatin1String(key));
     return v.isString() ? v.toString() : QString();
 }
 
 // Optional integer query parameter; false when present but not an integer in [min, max].
-bool intParam(const httplib::Request &req, const char *name, qint64 &value, qint64 min, qint64 max)
-{
-    if (!req.has_param(name))
-        return true;
+bool intParam(const httplib::Request &req, const char *name, qint64 &value, qint64 min, qint64 max) {
+    if (!req.has_param(name)) return true;
     bool ok = false;
     const qint64 n = QString::fromStdString(req.get_param_value(name)).trimmed().toLongLong(&ok);
-    if (!ok || n < min || n > max)
-        return false;
+    if (!ok || n < min || n > max) return false;
     value = n;
     return true;
 }
 
-QString niceName(const QString &username)
-{
+QString niceName(const QString &username) {
     QString nice;
     for (const QChar c : username.toLower())
         nice += c.isLetterOrNumber() || c == '_' || c == '-' ? c : QChar('-');
@@ -114,27 +94,21 @@ QString niceName(const QString &username)
 
 } // namespace
 
-Reply jsonReply(int status, const QJsonObject &body)
-{
+Reply jsonReply(int status, const QJsonObject &body) {
     return {status, QJsonDocument(body).toJson(QJsonDocument::Compact), {}};
 }
 
-Reply errorReply(int status, const QString &code, const QString &message)
-{
-    return jsonReply(status, {{"code", code},
-                              {"message", message},
-                              {"data", QJsonObject{{"status", status}}}});
+Reply errorReply(int status, const QString &code, const QString &message) {
+    return jsonReply(status, {{"code", code}, {"message", message}, {"data", QJsonObject{{"status", status}}}});
 }
 
 Api::Api(Store &store, ApiConfig config) : store_(store), config_(std::move(config)) {}
 
-Reply Api::handle(const httplib::Request &req)
-{
+Reply Api::handle(const httplib::Request &req) {
     const std::string &path = req.path;
     const std::string &method = req.method;
 
-    if (method == "POST" && isRoute(path, kTokenRoute))
-        return signIn(req);
+    if (method == "POST" && isRoute(path, kTokenRoute)) return signIn(req);
 
     enum class Route { None, User, Users, UpdateUser, CreateUser, Lessons, UpdateLesson };
     Route route = Route::None;
@@ -153,13 +127,11 @@ Reply Api::handle(const httplib::Request &req)
         route = Route::Lessons;
     }
     if (route == Route::None)
-        return errorReply(404, "rest_no_route",
-                          "No route was found matching the URL and request method.");
+        return errorReply(404, "rest_no_route", "No route was found matching the URL and request method.");
 
     Caller caller;
     Reply refusal;
-    if (!authenticate(req, caller, refusal))
-        return refusal;
+    if (!authenticate(req, caller, refusal)) return refusal;
 
     QJsonObject body;
     if ((route == Route::UpdateUser || route == Route::CreateUser || route == Route::UpdateLesson) &&
@@ -178,8 +150,7 @@ Reply Api::handle(const httplib::Request &req)
     return errorReply(404, "rest_no_route", "No route was found matching the URL and request method.");
 }
 
-Reply Api::signIn(const httplib::Request &req)
-{
+Reply Api::signIn(const httplib::Request &req) {
     QString username, password;
     QJsonObject body;
     // JSON is what the client sends; form fields (and query parameters) work as in WordPress.
@@ -191,11 +162,9 @@ Reply Api::signIn(const httplib::Request &req)
         password = QString::fromStdString(req.get_param_value("password"));
     }
     if (username.trimmed().isEmpty())
-        return signInError(400, "[jwt_auth] empty_username",
-                           "<strong>Error:</strong> The username field is empty.");
+        return signInError(400, "[jwt_auth] empty_username", "<strong>Error:</strong> The username field is empty.");
     if (password.isEmpty())
-        return signInError(400, "[jwt_auth] empty_password",
-                           "<strong>Error:</strong> The password field is empty.");
+        return signInError(400, "[jwt_auth] empty_password", "<strong>Error:</strong> The password field is empty.");
 
     const QString shown = username.trimmed().toHtmlEscaped();
     const std::optional<Login> login = store_.findLogin(username);
@@ -207,17 +176,17 @@ Reply Api::signIn(const httplib::Request &req)
     if (!verifyPassword(password.toUtf8(), login->passwordHash))
         return signInError(403, "[jwt_auth] incorrect_password",
                            "<strong>Error:</strong> The password you entered for the username "
-                           "<strong>" + shown + "</strong> is incorrect.");
+                           "<strong>" +
+                               shown + "</strong> is incorrect.");
 
     const QJsonObject &r = login->record;
     const QString role = r.value("role").toString();
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-    const QJsonObject payload{
-        {"iss", config_.issuer},
-        {"iat", now},
-        {"nbf", now},
-        {"exp", now + config_.tokenLifetime},
-        {"data", QJsonObject{{"user", QJsonObject{{"id", login->id}, {"role", role}}}}}};
+    const QJsonObject payload{{"iss", config_.issuer},
+                              {"iat", now},
+                              {"nbf", now},
+                              {"exp", now + config_.tokenLifetime},
+                              {"data", QJsonObject{{"user", QJsonObject{{"id", login->id}, {"role", role}}}}}};
     const QString first = r.value("first_name").toString();
     const QString last = r.value("last_name").toString();
     const QString display = (first + ' ' + last).trimmed();
@@ -236,17 +205,14 @@ Reply Api::signIn(const httplib::Request &req)
                            {"data", data}});
 }
 
-bool Api::authenticate(const httplib::Request &req, Caller &caller, Reply &refusal)
-{
+bool Api::authenticate(const httplib::Request &req, Caller &caller, Reply &refusal) {
     auto refuse = [&](const QString &message) {
         refusal = errorReply(401, "jwt_auth_invalid_token", message);
         return false;
     };
     const QByteArray header = QByteArray::fromStdString(req.get_header_value("Authorization")).trimmed();
-    if (header.isEmpty())
-        return refuse("Authorization header not found.");
-    if (!header.toLower().startsWith("bearer "))
-        return refuse("Authorization header malformed.");
+    if (header.isEmpty()) return refuse("Authorization header not found.");
+    if (!header.toLower().startsWith("bearer ")) return refuse("Authorization header malformed.");
     const QByteArray token = header.mid(7).trimmed();
 
     const JwtCheck check = verifyJwt(token, config_.secret, QDateTime::currentSecsSinceEpoch());
@@ -259,77 +225,73 @@ bool Api::authenticate(const httplib::Request &req, Caller &caller, Reply &refus
     case JwtStatus::NotYetValid: return refuse("Cannot handle token prior to its nbf");
     }
     const QJsonValue id = check.payload.value("data").toObject().value("user").toObject().value("id");
-    if (!id.isDouble() || id.toInt() <= 0)
-        return refuse("User ID not found in the token");
+    if (!id.isDouble() || id.toInt() <= 0) return refuse("User ID not found in the token");
     // The role comes from the store, not the token, so locking an account takes effect at once.
     const std::optional<QString> role = store_.roleOf(id.toInt());
-    if (!role)
-        return refuse("User ID not found in the token");
+    if (!role) return refuse("User ID not found in the token");
     caller = {id.toInt(), *role};
     return true;
 }
 
-Reply Api::getUser(const Caller &caller, int id)
-{
-    if (caller.id != id && caller.role != "um_admin")
-        return forbidden();
+Reply Api::getUser(const Caller &caller, int id) {
+    if (caller.id != id && caller.role != "um_admin") return forbidden();
     const std::optional<QJsonObject> record = store_.user(id);
-    if (!record)
-        return errorReply(404, "rest_user_invalid_id", "Invalid user ID.");
+    if (!record) return errorReply(404, "rest_user_invalid_id", "Invalid user ID.");
     return jsonReply(200, *record);
 }
 
-Reply Api::listUsers(const Caller &caller)
-{
-    if (caller.role != "um_admin")
-        return forbidden();
+Reply Api::listUsers(const Caller &caller) {
+    if (caller.role != "um_admin") return forbidden();
     return {200, QJsonDocument(store_.users()).toJson(QJsonDocument::Compact), {}};
 }
 
-Reply Api::updateUser(const Caller &caller, int id, const QJsonObject &body)
-{
-    if (caller.role != "um_admin")
-        return forbidden();
+Reply Api::updateUser(const Caller &caller, int id, const QJsonObject &body) {
+    if (caller.role != "um_admin") return forbidden();
     const WriteResult result = store_.updateUser(id, body);
     switch (result.status) {
     case WriteResult::Status::Ok: return jsonReply(200, result.object);
-    case WriteResult::Status::NotFound:
-        return errorReply(404, "rest_user_invalid_id", "Invalid user ID.");
+    case WriteResult::Status::NotFound: return errorReply(404, "rest_user_invalid_id", "Invalid user ID.");
     default: return errorReply(400, "rest_invalid_param", result.message);
     }
 }
 
-Reply Api::createUser(const Caller &caller, const QJsonObject &body)
-{
-    if (caller.role != "um_admin")
-        return forbidden();
+Reply Api::createUser(const Caller &caller, const QJsonObject &body) {
+    if (caller.role != "um_admin") return forbidden();
+    // A value of the wrong type refuses the whole request, as WordPress's argument schema does.
+    for (const char *key : {"username", "password", "email", "first_name", "last_name", "nickname"}) {
+        const QJsonValue v = body.value(QLatin1String(key));
+        if (!v.isUndefined() && !v.isString())
+            return invalidParam(QLatin1String(key), QStringLiteral("%1 is not of type string.").arg(key));
+    }
     QStringList missing;
     for (const char *key : {"username", "password"})
-        if (stringField(body, key).trimmed().isEmpty())
-            missing << QLatin1String(key);
+        if (stringField(body, key).trimmed().isEmpty()) missing << QLatin1String(key);
     if (!missing.isEmpty())
-        return jsonReply(400, {{"code", "rest_missing_callback_param"},
-                               {"message", "Missing parameter(s): " + missing.join(", ")},
-                               {"data", QJsonObject{{"status", 400},
-                                                    {"params", QJsonArray::fromStringList(missing)}}}});
+        return jsonReply(400,
+                         {{"code", "rest_missing_callback_param"},
+                          {"message", "Missing parameter(s): " + missing.join(", ")},
+                          {"data", QJsonObject{{"status", 400}, {"params", QJsonArray::fromStringList(missing)}}}});
     QString role = "um_user";
     const QJsonValue roles = body.value("roles");
-    if (roles.isArray() && !roles.toArray().isEmpty())
-        role = roles.toArray().first().toString();
-    else if (!roles.isUndefined() && !roles.isArray())
-        return invalidParam("roles", "roles is not of type array.");
+    if (!roles.isUndefined() && !roles.isArray()) return invalidParam("roles", "roles is not of type array.");
+    const QJsonArray roleList = roles.toArray();
+    for (qsizetype i = 0; i < roleList.size(); ++i)
+        if (!roleList[i].isString())
+            return invalidParam("roles", QStringLiteral("roles[%1] is not of type string.").arg(i));
+    if (!roleList.isEmpty()) role = roleList.first().toString();
 
-    NewUser user{stringField(body, "username"),      stringField(body, "password").toUtf8(),
-                 stringField(body, "email"),         stringField(body, "first_name"),
-                 stringField(body, "last_name"),     stringField(body, "nickname"),
+    NewUser user{stringField(body, "username"),
+                 stringField(body, "password").toUtf8(),
+                 stringField(body, "email"),
+                 stringField(body, "first_name"),
+                 stringField(body, "last_name"),
+                 stringField(body, "nickname"),
                  role};
     const WriteResult result = store_.createUser(user);
     switch (result.status) {
     case WriteResult::Status::Ok: break;
-    case WriteResult::Status::DuplicateLogin:
-        return errorReply(400, "existing_user_login", result.message);
-    case WriteResult::Status::DuplicateEmail:
-        return errorReply(400, "existing_user_email", result.message);
+    case WriteResult::Status::DuplicateLogin: return errorReply(400, "existing_user_login", result.message);
+    case WriteResult::Status::DuplicateEmail: return errorReply(400, "existing_user_email", result.message);
     default: return errorReply(400, "rest_user_invalid_role", result.message);
     }
     const QJsonObject &r = result.object;
@@ -349,11 +311,9 @@ Reply Api::createUser(const Caller &caller, const QJsonObject &body)
     return reply;
 }
 
-Reply Api::listLessons(const Caller &caller, const httplib::Request &req)
-{
+Reply Api::listLessons(const Caller &caller, const httplib::Request &req) {
     // A locked account may read nothing but its own record.
-    if (caller.role == "um_closed")
-        return forbidden();
+    if (caller.role == "um_closed") return forbidden();
     qint64 perPage = 100, page = 1, updatedAfter = 0;
     if (!intParam(req, "per_page", perPage, 1, 100))
         return invalidParam("per_page", "per_page must be between 1 (inclusive) and 100 (inclusive)");
@@ -366,8 +326,7 @@ Reply Api::listLessons(const Caller &caller, const httplib::Request &req)
     query.perPage = static_cast<int>(perPage);
     query.page = static_cast<int>(page);
     query.updatedAfter = updatedAfter;
-    if (req.has_param("studentgrade"))
-        query.grade = QString::fromStdString(req.get_param_value("studentgrade"));
+    if (req.has_param("studentgrade")) query.grade = QString::fromStdString(req.get_param_value("studentgrade"));
     if (req.has_param("preferredlanguage"))
         query.language = QString::fromStdString(req.get_param_value("preferredlanguage"));
 
@@ -379,20 +338,16 @@ Reply Api::listLessons(const Caller &caller, const httplib::Request &req)
     }
     Reply reply = jsonReply(200, {{"data", result.lessons}});
     reply.headers.emplace_back("X-WP-Total", std::to_string(result.total));
-    reply.headers.emplace_back("X-WP-TotalPages",
-                               std::to_string((result.total + perPage - 1) / perPage));
+    reply.headers.emplace_back("X-WP-TotalPages", std::to_string((result.total + perPage - 1) / perPage));
     return reply;
 }
 
-Reply Api::updateLesson(const Caller &caller, int id, const QJsonObject &body)
-{
-    if (caller.role != "um_user" && caller.role != "um_admin")
-        return forbidden();
+Reply Api::updateLesson(const Caller &caller, int id, const QJsonObject &body) {
+    if (caller.role != "um_user" && caller.role != "um_admin") return forbidden();
     const WriteResult result = store_.updateLesson(id, body, QDateTime::currentSecsSinceEpoch());
     switch (result.status) {
     case WriteResult::Status::Ok: return jsonReply(200, result.object);
-    case WriteResult::Status::NotFound:
-        return errorReply(404, "rest_lesson_invalid_id", "Invalid lesson ID.");
+    case WriteResult::Status::NotFound: return errorReply(404, "rest_lesson_invalid_id", "Invalid lesson ID.");
     default: return errorReply(400, "rest_invalid_param", result.message);
     }
 }

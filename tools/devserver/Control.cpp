@@ -14,14 +14,13 @@ namespace {
 constexpr std::size_t kMaxLoggedRequests = 2000;
 constexpr qsizetype kMaxLoggedBody = 64 * 1024;
 
-bool isSecretKey(const QString &key)
-{
+// Any name that mentions a password or a token (refresh_token, newPassword, X-Api-Token, ...).
+bool isSecretKey(const QString &key) {
     const QString k = key.toLower();
-    return k.contains("pass") || k == "token" || k == "jwt" || k == "secret";
+    return k.contains("pass") || k.contains("token") || k.contains("secret") || k == "jwt";
 }
 
-QJsonValue redactJson(const QJsonValue &v)
-{
+QJsonValue redactJson(const QJsonValue &v) {
     if (v.isObject()) {
         QJsonObject o = v.toObject();
         for (auto it = o.begin(); it != o.end(); ++it)
@@ -37,53 +36,38 @@ QJsonValue redactJson(const QJsonValue &v)
     return v;
 }
 
-QString redactForm(const QString &form)
-{
+QString redactForm(const QString &form) {
     QStringList pairs = form.split('&');
     for (QString &pair : pairs) {
         const qsizetype eq = pair.indexOf('=');
-        if (eq > 0 && isSecretKey(QUrl::fromPercentEncoding(pair.left(eq).toUtf8())))
-            pair = pair.left(eq) + "=***";
+        if (eq > 0 && isSecretKey(QUrl::fromPercentEncoding(pair.left(eq).toUtf8()))) pair = pair.left(eq) + "=***";
     }
     return pairs.join('&');
 }
 
-QString redactBodyText(const httplib::Request &req)
-{
-    const QByteArray body = QByteArray::fromStdString(req.body);
+// A JSON object comes back re-serialised with secret values hidden. Anything else (form fields,
+// a truncated JSON text, a bare array, binary data) may hold a password where no key names it, so
+// it is replaced as a whole; no route takes such a body anyway.
+QString redactBody(const httplib::Request &req) {
+    if (req.body.empty()) return {};
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
-    if (error.error == QJsonParseError::NoError && !doc.isNull()) {
-        const QJsonValue redacted = redactJson(doc.isObject() ? QJsonValue(doc.object())
-                                                              : QJsonValue(doc.array()));
-        return QString::fromUtf8(
-            (redacted.isObject() ? QJsonDocument(redacted.toObject())
-                                 : QJsonDocument(redacted.toArray()))
-                .toJson(QJsonDocument::Compact));
-    }
-    if (req.get_header_value("Content-Type").find("x-www-form-urlencoded") != std::string::npos)
-        return redactForm(QString::fromUtf8(body));
-    return QString::fromUtf8(body);
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(req.body), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return QStringLiteral("*** (%1 bytes, not a JSON object)").arg(req.body.size());
+    const QJsonObject redacted = redactJson(doc.object()).toObject();
+    return QString::fromUtf8(QJsonDocument(redacted).toJson(QJsonDocument::Compact)).left(kMaxLoggedBody);
 }
 
-QString redactBody(const httplib::Request &req)
-{
-    return redactBodyText(req).left(kMaxLoggedBody);
-}
-
-QString redactHeader(const std::string &lowerName, const std::string &value)
-{
+QString redactHeader(const std::string &lowerName, const std::string &value) {
     if (lowerName == "authorization" || lowerName == "proxy-authorization") {
         const auto space = value.find(' ');
         return space == std::string::npos ? "***" : QString::fromStdString(value.substr(0, space)) + " ***";
     }
-    if (lowerName == "cookie")
-        return "***";
+    if (lowerName == "cookie" || isSecretKey(QString::fromStdString(lowerName))) return "***";
     return QString::fromStdString(value);
 }
 
-const char *actionName(Fault::Action a)
-{
+const char *actionName(Fault::Action a) {
     switch (a) {
     case Fault::Action::Respond: return "respond";
     case Fault::Action::Drop: return "drop";
@@ -94,26 +78,19 @@ const char *actionName(Fault::Action a)
 }
 
 // Reads an optional non-negative integer; false when present but not one.
-bool readCount(const QJsonObject &o, const char *key, int &out, int minimum)
-{
+bool readCount(const QJsonObject &o, const char *key, int &out, int minimum) {
     const QJsonValue v = o.value(QLatin1String(key));
-    if (v.isUndefined())
-        return true;
-    if (!v.isDouble() || v.toDouble() != static_cast<double>(v.toInt()) || v.toInt() < minimum)
-        return false;
+    if (v.isUndefined()) return true;
+    if (!v.isDouble() || v.toDouble() != static_cast<double>(v.toInt()) || v.toInt() < minimum) return false;
     out = v.toInt();
     return true;
 }
 
 } // namespace
 
-std::string redactQuery(const std::string &query)
-{
-    return redactForm(QString::fromStdString(query)).toStdString();
-}
+std::string redactQuery(const std::string &query) { return redactForm(QString::fromStdString(query)).toStdString(); }
 
-QJsonObject Fault::toJson() const
-{
+QJsonObject Fault::toJson() const {
     QJsonObject o{{"id", id},
                   {"method", method.empty() ? QString("*") : QString::fromStdString(method)},
                   {"path", QString::fromStdString(path) + (prefix ? "*" : "")},
@@ -131,8 +108,7 @@ QJsonObject Fault::toJson() const
     return o;
 }
 
-int Control::addFault(const QJsonObject &d, QString &error)
-{
+int Control::addFault(const QJsonObject &d, QString &error) {
     Fault f;
     const QJsonValue path = d.value("path");
     if (!path.isString() || !path.toString().startsWith('/')) {
@@ -149,8 +125,7 @@ int Control::addFault(const QJsonObject &d, QString &error)
         error = "method must be a string";
         return 0;
     }
-    if (method.isString() && method.toString() != "*")
-        f.method = method.toString().toUpper().toStdString();
+    if (method.isString() && method.toString() != "*") f.method = method.toString().toUpper().toStdString();
     if (!readCount(d, "skip", f.skip, 0) || !readCount(d, "times", f.times, -1) || f.times == 0) {
         error = "skip must be >= 0 and times >= 1 (or -1 for always)";
         return 0;
@@ -197,26 +172,21 @@ int Control::addFault(const QJsonObject &d, QString &error)
     return f.id;
 }
 
-std::optional<Fault> Control::match(const std::string &method, const std::string &path)
-{
+std::optional<Fault> Control::match(const std::string &method, const std::string &path) {
     std::lock_guard lock(mutex_);
     std::optional<Fault> due;
     for (Fault &f : faults_) {
-        if (!f.method.empty() && f.method != method)
-            continue;
-        if (f.prefix ? path.compare(0, f.path.size(), f.path) != 0 : path != f.path)
-            continue;
+        if (!f.method.empty() && f.method != method) continue;
+        if (f.prefix ? path.compare(0, f.path.size(), f.path) != 0 : path != f.path) continue;
         ++f.matched;
-        if (due || f.matched <= f.skip || (f.times >= 0 && f.fired >= f.times))
-            continue;
+        if (due || f.matched <= f.skip || (f.times >= 0 && f.fired >= f.times)) continue;
         ++f.fired;
         due = f;
     }
     return due;
 }
 
-QJsonArray Control::faults() const
-{
+QJsonArray Control::faults() const {
     std::lock_guard lock(mutex_);
     QJsonArray all;
     for (const Fault &f : faults_)
@@ -224,8 +194,7 @@ QJsonArray Control::faults() const
     return all;
 }
 
-int Control::recordRequest(const httplib::Request &req, const std::string &query)
-{
+int Control::recordRequest(const httplib::Request &req, const std::string &query) {
     QJsonObject headers;
     for (const auto &[name, value] : req.headers) {
         std::string lower = name;
@@ -233,8 +202,7 @@ int Control::recordRequest(const httplib::Request &req, const std::string &query
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         const QString key = QString::fromStdString(lower);
         const QString redacted = redactHeader(lower, value);
-        headers.insert(key, headers.contains(key) ? headers.value(key).toString() + ", " + redacted
-                                                  : redacted);
+        headers.insert(key, headers.contains(key) ? headers.value(key).toString() + ", " + redacted : redacted);
     }
     QJsonObject entry{{"method", QString::fromStdString(req.method)},
                       {"path", QString::fromStdString(req.path)},
@@ -248,25 +216,21 @@ int Control::recordRequest(const httplib::Request &req, const std::string &query
     const int seq = nextSeq_++;
     entry.insert("seq", seq);
     requests_.push_back({seq, entry});
-    if (requests_.size() > kMaxLoggedRequests)
-        requests_.pop_front();
+    if (requests_.size() > kMaxLoggedRequests) requests_.pop_front();
     return seq;
 }
 
-void Control::finishRequest(int seq, int status, const char *fault)
-{
+void Control::finishRequest(int seq, int status, const char *fault) {
     std::lock_guard lock(mutex_);
     for (auto it = requests_.rbegin(); it != requests_.rend(); ++it) {
-        if (it->seq != seq)
-            continue;
+        if (it->seq != seq) continue;
         it->json.insert("status", status > 0 ? QJsonValue(status) : QJsonValue::Null);
         it->json.insert("fault", fault ? QJsonValue(fault) : QJsonValue::Null);
         return;
     }
 }
 
-QJsonArray Control::requests() const
-{
+QJsonArray Control::requests() const {
     std::lock_guard lock(mutex_);
     QJsonArray all;
     for (const Entry &e : requests_)
@@ -274,8 +238,7 @@ QJsonArray Control::requests() const
     return all;
 }
 
-void Control::reset()
-{
+void Control::reset() {
     std::lock_guard lock(mutex_);
     faults_.clear();
     requests_.clear();

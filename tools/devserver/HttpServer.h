@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <mutex>
 #include <string>
 
@@ -13,11 +14,19 @@ namespace zuv::devserver {
 class Api;
 class Control;
 
-class HttpServer
-{
+// 127.0.0.0/8, ::1 and ::ffff:127.0.0.0/104, without brackets.
+bool isLoopbackAddress(const std::string &host);
+// A Host header naming this machine by a loopback address or "localhost", with or without a port.
+bool isLoopbackHostHeader(const std::string &host);
+
+// Largest request body taken; a longer one is answered 413 without being read into memory.
+inline constexpr std::size_t kMaxBodyBytes = 1024 * 1024;
+
+class HttpServer {
 public:
     // control may be null: then no /__control route exists and no fault can be injected.
-    HttpServer(Api &api, Control *control);
+    // Otherwise every control request must carry controlToken and name a loopback host.
+    HttpServer(Api &api, Control *control, std::string controlToken = {});
 
     // Binds host:port (port 0 picks a free one); returns the bound port or -1.
     int bind(const std::string &host, int port);
@@ -28,12 +37,15 @@ public:
 
 private:
     void handle(const httplib::Request &req, httplib::Response &res);
+    void serve(const httplib::Request &req, httplib::Response &res, const char *&faultName);
     void handleControl(const httplib::Request &req, httplib::Response &res);
+    bool controlAllowed(const httplib::Request &req, httplib::Response &res) const;
     // Waits up to ms, less when stop() comes first.
     void pause(int ms);
 
     Api &api_;
     Control *control_;
+    std::string controlToken_;
     httplib::Server server_;
     int port_ = -1;
     std::atomic<bool> stopping_{false};

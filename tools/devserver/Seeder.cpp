@@ -14,17 +14,13 @@ namespace zuv::devserver {
 
 namespace {
 
-constexpr int kDays = 10;          // lesson days per subject
-constexpr int kPartsPerDay = 3;    // lesson parts per day, each followed by one question
+constexpr int kDays = 10;           // lesson days per subject
+constexpr int kPartsPerDay = 3;     // lesson parts per day, each followed by one question
 const QDate kFirstDay{2027, 1, 13}; // first school day of the 2027 year
 
-QString padded(int n, int width)
-{
-    return QStringLiteral("%1").arg(n, width, 10, QLatin1Char('0'));
-}
+QString padded(int n, int width) { return QStringLiteral("%1").arg(n, width, 10, QLatin1Char('0')); }
 
-QJsonObject profile(const demo::Account &a)
-{
+QJsonObject profile(const demo::Account &a) {
     const bool af = std::string_view(a.language) == "Afrikaans";
     const bool admin = std::string_view(a.role) == "um_admin";
     const QString username = QString::fromUtf8(a.username);
@@ -39,10 +35,8 @@ QJsonObject profile(const demo::Account &a)
     // Odd ids have a middle name, even ids none, so clients meet both text and null.
     f.insert("middle_name", a.id % 2 ? QJsonValue(af ? "Toets" : "Test") : QJsonValue::Null);
     f.insert("kindgeslag", a.id % 2 ? "Female" : "Male");
-    f.insert("birthdate", QStringLiteral("%1-%2-%3")
-                              .arg(birthYear)
-                              .arg(padded(a.id % 12 + 1, 2))
-                              .arg(padded(a.id * 7 % 28 + 1, 2)));
+    f.insert("birthdate",
+             QStringLiteral("%1-%2-%3").arg(birthYear).arg(padded(a.id % 12 + 1, 2)).arg(padded(a.id * 7 % 28 + 1, 2)));
     f.insert("province", af ? "Wes-Kaap" : "Gauteng");
     f.insert("addrcity", af ? "Demostad" : "Sample City");
     f.insert("addrtown", af ? "Toetsdorp" : "Testville");
@@ -69,8 +63,7 @@ QJsonObject profile(const demo::Account &a)
     return f;
 }
 
-struct Words
-{
+struct Words {
     std::array<const char *, 16> keywords;
     const char *keywordLabel, *chapter, *chapterTitles[2], *topic, *part, *keyIdea;
     const char *points[3], *closing;
@@ -81,8 +74,8 @@ struct Words
 using std::to_string;
 
 const Words kAfrikaans{
-    {"breuk", "sirkel", "werkwoord", "klimaat", "energie", "begroting", "kaart", "rympie",
-     "patroon", "sel", "stroombaan", "vergelyking", "paragraaf", "grafiek", "eenheid", "omgewing"},
+    {"breuk", "sirkel", "werkwoord", "klimaat", "energie", "begroting", "kaart", "rympie", "patroon", "sel",
+     "stroombaan", "vergelyking", "paragraaf", "grafiek", "eenheid", "omgewing"},
     "Kernwoord",
     "Hoofstuk",
     {"Grondbeginsels", "Toepassing"},
@@ -93,18 +86,16 @@ const Words kAfrikaans{
      "Bespreek jou antwoorde met 'n maat of ouer."},
     "Onthou: oefening baar kuns.",
     [](int day, int part, int parts) {
-        return "In hierdie les van dag " + to_string(day) + " werk ons aan deel " + to_string(part) +
-               " van " + to_string(parts) +
-               ". Lees die teks aandagtig en maak notas in jou werkboek.";
+        return "In hierdie les van dag " + to_string(day) + " werk ons aan deel " + to_string(part) + " van " +
+               to_string(parts) + ". Lees die teks aandagtig en maak notas in jou werkboek.";
     },
     [](int day, int part, const std::string &subject) {
-        return "Wat is die kernwoord van dag " + to_string(day) + ", deel " + to_string(part) +
-               " in " + subject + "?";
+        return "Wat is die kernwoord van dag " + to_string(day) + ", deel " + to_string(part) + " in " + subject + "?";
     }};
 
 const Words kEnglish{
-    {"fraction", "circle", "verb", "climate", "energy", "budget", "map", "rhyme", "pattern", "cell",
-     "circuit", "equation", "paragraph", "graph", "unit", "environment"},
+    {"fraction", "circle", "verb", "climate", "energy", "budget", "map", "rhyme", "pattern", "cell", "circuit",
+     "equation", "paragraph", "graph", "unit", "environment"},
     "Key word",
     "Chapter",
     {"Foundations", "Applications"},
@@ -115,21 +106,16 @@ const Words kEnglish{
      "Discuss your answers with a friend or parent."},
     "Remember: practice makes perfect.",
     [](int day, int part, int parts) {
-        return "In this lesson of day " + to_string(day) + " we work on part " + to_string(part) +
-               " of " + to_string(parts) + ". Read the text carefully and make notes in your workbook.";
+        return "In this lesson of day " + to_string(day) + " we work on part " + to_string(part) + " of " +
+               to_string(parts) + ". Read the text carefully and make notes in your workbook.";
     },
     [](int day, int part, const std::string &subject) {
-        return "What is the key word of day " + to_string(day) + ", part " + to_string(part) +
-               " in " + subject + "?";
+        return "What is the key word of day " + to_string(day) + ", part " + to_string(part) + " in " + subject + "?";
     }};
 
-int keywordIndex(int slot, int day, int part)
-{
-    return (slot * 5 + day * 3 + part) % 16;
-}
+int keywordIndex(int slot, int day, int part) { return (slot * 5 + day * 3 + part) % 16; }
 
-std::string escapeHtml(std::string_view text)
-{
+std::string escapeHtml(std::string_view text) {
     std::string out;
     for (const char c : text) {
         switch (c) {
@@ -144,8 +130,7 @@ std::string escapeHtml(std::string_view text)
 }
 
 // Start dates of the lesson days: consecutive school days (Monday to Friday) from kFirstDay.
-std::array<std::string, kDays> dayStarts(std::array<std::string, kDays> &ends)
-{
+std::array<std::string, kDays> dayStarts(std::array<std::string, kDays> &ends) {
     std::array<std::string, kDays> starts;
     QDate d = kFirstDay;
     for (int i = 0; i < kDays; ++i) {
@@ -160,19 +145,20 @@ std::array<std::string, kDays> dayStarts(std::array<std::string, kDays> &ends)
 
 } // namespace
 
-std::vector<SeedUser> demoUsers()
-{
+std::vector<SeedUser> demoUsers() {
     std::vector<SeedUser> users;
     for (const demo::Account &a : demo::kAccounts)
         users.push_back({a.id, QString::fromUtf8(a.username), profile(a)});
     return users;
 }
 
-void forEachDemoLesson(const std::function<void(const LessonRow &)> &sink)
-{
+void forEachDemoLesson(const std::function<void(const LessonRow &)> &sink) {
     std::array<std::string, kDays> ends;
     const std::array<std::string, kDays> starts = dayStarts(ends);
     LessonRow row;
+    // One counter over the whole table, so no two lessons share a change time and a walk over
+    // several grades or languages meets no tie at a page boundary.
+    qint64 stamp = 0;
     for (int grade = 1; grade <= kGradeR; ++grade) {
         for (const bool af : {true, false}) {
             const Words &w = af ? kAfrikaans : kEnglish;
@@ -185,8 +171,8 @@ void forEachDemoLesson(const std::function<void(const LessonRow &)> &sink)
                 for (int day = 1; day <= kDays; ++day) {
                     const int chapter = (day - 1) / 5 + 1;
                     const int topic = (day - 1) % 5 + 1;
-                    const std::string chapterName = std::string(w.chapter) + " " + to_string(chapter) +
-                                                    ": " + w.chapterTitles[chapter - 1];
+                    const std::string chapterName =
+                        std::string(w.chapter) + " " + to_string(chapter) + ": " + w.chapterTitles[chapter - 1];
                     const std::string topicName = std::string(w.topic) + " " + to_string(topic);
                     const std::string topicNumber = to_string(chapter) + "." + to_string(topic);
                     for (int step = 1; step <= 2 * kPartsPerDay; ++step) {
@@ -205,8 +191,8 @@ void forEachDemoLesson(const std::function<void(const LessonRow &)> &sink)
                         set(lessonColumn("enddate"), ends[day - 1]);
                         set(lessonColumn("lessonpartnr"), qint64{part});
                         set(lessonColumn("lessonsubject"), subject);
-                        set(lessonColumn("lessonpartid"), group + "-" + code + "-d" + to_string(day) +
-                                                              (question ? "-q" : "-p") + to_string(part));
+                        set(lessonColumn("lessonpartid"),
+                            group + "-" + code + "-d" + to_string(day) + (question ? "-q" : "-p") + to_string(part));
                         set(lessonColumn("amountoflessonparts"), qint64{kPartsPerDay});
                         set(lessonColumn("studentgrade"), to_string(grade));
                         set(lessonColumn("pagetype"), std::string(question ? "mcq" : "lesson"));
@@ -222,16 +208,16 @@ void forEachDemoLesson(const std::function<void(const LessonRow &)> &sink)
                         set(lessonColumn("subsection_number"), topicNumber + "." + to_string(part) + ".1");
                         set(lessonColumn("subsection_name"), std::string(w.keyIdea));
                         set(lessonColumn("preferredlanguage"), std::string(af ? "Afrikaans" : "English"));
-                        set(lessonColumn("updated"), kUpdatedBase + ++sequence);
+                        set(lessonColumn("updated"), kUpdatedBase + ++stamp);
+                        ++sequence;
 
                         if (!question) {
                             set(lessonColumn("html"),
-                                "<h2>" + escapeHtml(subject) + "</h2>\n<h3>" + chapterName +
-                                    " &middot; " + topicName + "</h3>\n<p>" +
-                                    w.intro(day, part, kPartsPerDay) + "</p>\n<p><strong>" +
-                                    w.keywordLabel + ":</strong> " + keyword + "</p>\n<ul><li>" +
-                                    w.points[0] + "</li><li>" + w.points[1] + "</li><li>" +
-                                    w.points[2] + "</li></ul>\n<p><em>" + w.closing + "</em></p>");
+                                "<h2>" + escapeHtml(subject) + "</h2>\n<h3>" + chapterName + " &middot; " + topicName +
+                                    "</h3>\n<p>" + w.intro(day, part, kPartsPerDay) + "</p>\n<p><strong>" +
+                                    w.keywordLabel + ":</strong> " + keyword + "</p>\n<ul><li>" + w.points[0] +
+                                    "</li><li>" + w.points[1] + "</li><li>" + w.points[2] + "</li></ul>\n<p><em>" +
+                                    w.closing + "</em></p>");
                         } else {
                             const std::string text = w.question(day, part, subject);
                             const int correct = static_cast<int>(sequence % 4);
@@ -240,8 +226,8 @@ void forEachDemoLesson(const std::function<void(const LessonRow &)> &sink)
                             // The right word in the answer's slot and the next words of the list in
                             // the others, so the four options always differ.
                             constexpr std::size_t optionColumns[4] = {
-                                lessonColumn("optiontexta"), lessonColumn("optiontextb"),
-                                lessonColumn("optiontextc"), lessonColumn("optiontextd")};
+                                lessonColumn("optiontexta"), lessonColumn("optiontextb"), lessonColumn("optiontextc"),
+                                lessonColumn("optiontextd")};
                             for (int option = 0; option < 4; ++option)
                                 set(optionColumns[option],
                                     std::string(w.keywords[(word + (option - correct + 4) % 4) % 16]));

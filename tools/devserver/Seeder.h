@@ -13,11 +13,10 @@
 
 namespace zuv::devserver {
 
-// First "updated" value; each grade+language counts up from here in lesson order.
+// Just below the first "updated" value; the seeded lessons count up from here in id order.
 inline constexpr qint64 kUpdatedBase = 1767225600; // 2026-01-01 00:00:00 UTC
 
-struct SeedUser
-{
+struct SeedUser {
     int id;
     QString username;
     QJsonObject fields; // every name of kUserFields

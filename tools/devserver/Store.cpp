@@ -12,52 +12,47 @@
 #include <QJsonValue>
 #include <QStringList>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <stdexcept>
 
 namespace zuv::devserver {
 
 namespace {
 
-std::string utf8(const QString &s)
-{
-    return s.toStdString();
-}
+std::string utf8(const QString &s) { return s.toStdString(); }
 
-QString text(const SQLite::Column &c)
-{
-    return QString::fromUtf8(c.getText());
-}
+QString text(const SQLite::Column &c) { return QString::fromUtf8(c.getText()); }
 
-QJsonValue textOrNull(const SQLite::Column &c)
-{
+QJsonValue textOrNull(const SQLite::Column &c) {
     return c.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(text(c));
 }
 
-std::string quoted(const char *name)
-{
-    return std::string("\"") + name + "\"";
-}
+std::string quoted(const char *name) { return std::string("\"") + name + "\""; }
 
-std::string userColumns()
-{
+std::string userColumns() {
     std::string cols = "id, username";
     for (const char *f : kUserFields)
         cols += ", " + quoted(f);
     return cols;
 }
 
-std::string lessonColumns()
-{
+std::string lessonColumns() {
     std::string cols;
     for (const Column &c : kLessonColumns)
         cols += (cols.empty() ? "" : ", ") + quoted(c.name);
     return cols;
 }
 
-void createSchema(SQLite::Database &db)
-{
+void createSchema(SQLite::Database &db) {
     std::string users = "CREATE TABLE users (id INTEGER PRIMARY KEY, username TEXT NOT NULL, "
                         "login_key TEXT NOT NULL UNIQUE, password_hash TEXT NOT NULL, "
                         "registered INTEGER NOT NULL";
@@ -77,11 +72,11 @@ void createSchema(SQLite::Database &db)
     db.exec(lessons + ")");
     db.exec("CREATE INDEX lessons_by_group ON lessons "
             "(studentgrade, preferredlanguage, updated, id)");
+    db.exec("CREATE INDEX lessons_by_updated ON lessons (updated, id)");
 }
 
 // Binds a JSON value: strings as text, numbers as integers, null as NULL.
-void bindValue(SQLite::Statement &st, int index, const QJsonValue &v)
-{
+void bindValue(SQLite::Statement &st, int index, const QJsonValue &v) {
     if (v.isString())
         st.bind(index, utf8(v.toString()));
     else if (v.isDouble())
@@ -92,9 +87,8 @@ void bindValue(SQLite::Statement &st, int index, const QJsonValue &v)
         st.bind(index);
 }
 
-int insertUser(SQLite::Database &db, int id, const QString &username,
-               const QByteArray &passwordHash, const QJsonObject &fields, qint64 registered)
-{
+int insertUser(SQLite::Database &db, int id, const QString &username, const QByteArray &passwordHash,
+               const QJsonObject &fields, qint64 registered) {
     std::string sql = "INSERT INTO users (id, username, login_key, password_hash, registered";
     std::string params = "?, ?, ?, ?, ?";
     for (const char *f : kUserFields) {
@@ -102,8 +96,7 @@ int insertUser(SQLite::Database &db, int id, const QString &username,
         params += ", ?";
     }
     SQLite::Statement st(db, sql + ") VALUES (" + params + ")");
-    if (id > 0)
-        st.bind(1, id);
+    if (id > 0) st.bind(1, id);
     st.bind(2, utf8(username));
     st.bind(3, utf8(Store::loginKey(username)));
     st.bind(4, passwordHash.toStdString());
@@ -115,8 +108,7 @@ int insertUser(SQLite::Database &db, int id, const QString &username,
     return static_cast<int>(db.getLastInsertRowid());
 }
 
-void seed(SQLite::Database &db)
-{
+void seed(SQLite::Database &db) {
     const QByteArray password(demo::kPassword);
     for (const SeedUser &u : demoUsers())
         insertUser(db, u.id, u.username, hashPassword(password), u.fields, kUpdatedBase);
@@ -140,20 +132,17 @@ void seed(SQLite::Database &db)
     });
 }
 
-QJsonObject userRecord(SQLite::Statement &st)
-{
+QJsonObject userRecord(SQLite::Statement &st) {
     const int id = st.getColumn(0).getInt();
     const QString username = text(st.getColumn(1));
-    QJsonObject record{{"id", id}, {"user_id", id}, {"username", username},
-                       {"user_login", username}};
+    QJsonObject record{{"id", id}, {"user_id", id}, {"username", username}, {"user_login", username}};
     int index = 2;
     for (const char *f : kUserFields)
         record.insert(QLatin1String(f), textOrNull(st.getColumn(index++)));
     return record;
 }
 
-QJsonObject lessonObject(SQLite::Statement &st)
-{
+QJsonObject lessonObject(SQLite::Statement &st) {
     QJsonObject lesson;
     int index = 0;
     for (const Column &c : kLessonColumns) {
@@ -170,57 +159,48 @@ QJsonObject lessonObject(SQLite::Statement &st)
 }
 
 // Accepts JSON numbers with an integral value, and text holding one ("12").
-std::optional<qint64> integerOf(const QJsonValue &v)
-{
+std::optional<qint64> integerOf(const QJsonValue &v) {
     if (v.isDouble()) {
         const double d = v.toDouble();
-        if (std::trunc(d) == d && std::abs(d) < 9.0e15)
-            return static_cast<qint64>(d);
+        if (std::trunc(d) == d && std::abs(d) < 9.0e15) return static_cast<qint64>(d);
         return std::nullopt;
     }
-    if (v.isBool())
-        return v.toBool() ? 1 : 0;
+    if (v.isBool()) return v.toBool() ? 1 : 0;
     if (v.isString()) {
         bool ok = false;
         const qint64 n = v.toString().trimmed().toLongLong(&ok);
-        if (ok)
-            return n;
+        if (ok) return n;
     }
     return std::nullopt;
 }
 
 // Profile values are text or null; numbers are taken as their decimal text.
-std::optional<QJsonValue> profileValue(const QJsonValue &v)
-{
-    if (v.isNull() || v.isString())
-        return v;
+std::optional<QJsonValue> profileValue(const QJsonValue &v) {
+    if (v.isNull() || v.isString()) return v;
     if (v.isDouble()) {
-        if (auto n = integerOf(v))
-            return QJsonValue(QString::number(*n));
+        if (auto n = integerOf(v)) return QJsonValue(QString::number(*n));
         return QJsonValue(QString::number(v.toDouble()));
     }
     return std::nullopt;
 }
 
-WriteResult invalid(const QString &message)
-{
-    return {WriteResult::Status::Invalid, message, {}};
-}
+WriteResult invalid(const QString &message) { return {WriteResult::Status::Invalid, message, {}}; }
 
 } // namespace
 
-bool Store::isKnownRole(const QString &role)
-{
-    return role == "um_user" || role == "um_closed" || role == "um_admin";
-}
+bool Store::isKnownRole(const QString &role) { return role == "um_user" || role == "um_closed" || role == "um_admin"; }
 
-SQLite::Database Store::openOrCreate(const std::string &path, bool &seeded)
-{
+SQLite::Database Store::openOrCreate(const std::string &path, bool &seeded) {
     seeded = false;
     if (!std::filesystem::exists(path)) {
         // Seed into a side file and move it in place, so a crash never leaves a half-seeded file.
         const std::string partial = path + ".partial";
         std::filesystem::remove(partial);
+        // The file holds password hashes: owner only. SQLite keeps the mode of a file that exists,
+        // and gives its journal the same mode.
+        const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) throw std::runtime_error("cannot create " + partial + ": " + std::strerror(errno));
+        ::close(fd);
         {
             SQLite::Database db(partial, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
             db.exec("PRAGMA journal_mode = OFF");
@@ -232,6 +212,9 @@ SQLite::Database Store::openOrCreate(const std::string &path, bool &seeded)
         }
         std::filesystem::rename(partial, path);
         seeded = true;
+    } else if (struct stat st{}; ::stat(path.c_str(), &st) == 0 && (st.st_mode & 077) != 0) {
+        std::fprintf(stderr, "zuv1-devserver: %s was readable by others; now 0600\n", path.c_str());
+        ::chmod(path.c_str(), 0600);
     }
     SQLite::Database db(path, SQLite::OPEN_READWRITE);
     db.exec("PRAGMA journal_mode = DELETE");
@@ -242,13 +225,11 @@ SQLite::Database Store::openOrCreate(const std::string &path, bool &seeded)
 
 Store::Store(const std::string &path) : db_(openOrCreate(path, seeded_)) {}
 
-std::optional<Login> Store::findLogin(const QString &username)
-{
+std::optional<Login> Store::findLogin(const QString &username) {
     std::lock_guard lock(mutex_);
     SQLite::Statement st(db_, "SELECT id, password_hash FROM users WHERE login_key = ?");
     st.bind(1, utf8(loginKey(username)));
-    if (!st.executeStep())
-        return std::nullopt;
+    if (!st.executeStep()) return std::nullopt;
     Login login;
     login.id = st.getColumn(0).getInt();
     login.passwordHash = QByteArray(st.getColumn(1).getText());
@@ -257,33 +238,27 @@ std::optional<Login> Store::findLogin(const QString &username)
     return login;
 }
 
-std::optional<QString> Store::roleOf(int userId)
-{
+std::optional<QString> Store::roleOf(int userId) {
     std::lock_guard lock(mutex_);
     SQLite::Statement st(db_, "SELECT role FROM users WHERE id = ?");
     st.bind(1, userId);
-    if (!st.executeStep())
-        return std::nullopt;
+    if (!st.executeStep()) return std::nullopt;
     return text(st.getColumn(0));
 }
 
-std::optional<QJsonObject> Store::user(int userId)
-{
+std::optional<QJsonObject> Store::user(int userId) {
     std::lock_guard lock(mutex_);
     return userLocked(userId);
 }
 
-std::optional<QJsonObject> Store::userLocked(int userId)
-{
+std::optional<QJsonObject> Store::userLocked(int userId) {
     SQLite::Statement st(db_, "SELECT " + userColumns() + " FROM users WHERE id = ?");
     st.bind(1, userId);
-    if (!st.executeStep())
-        return std::nullopt;
+    if (!st.executeStep()) return std::nullopt;
     return userRecord(st);
 }
 
-QJsonArray Store::users()
-{
+QJsonArray Store::users() {
     std::lock_guard lock(mutex_);
     QJsonArray all;
     SQLite::Statement st(db_, "SELECT " + userColumns() + " FROM users ORDER BY id");
@@ -292,8 +267,7 @@ QJsonArray Store::users()
     return all;
 }
 
-WriteResult Store::updateUser(int userId, const QJsonObject &fields)
-{
+WriteResult Store::updateUser(int userId, const QJsonObject &fields) {
     // Check everything before writing anything, so a bad value leaves the record untouched.
     std::vector<std::pair<std::string, QJsonValue>> writes;
     std::optional<QByteArray> newPassword;
@@ -305,21 +279,18 @@ WriteResult Store::updateUser(int userId, const QJsonObject &fields)
             newPassword = it.value().toString().toUtf8();
             continue;
         }
-        const bool known = std::any_of(kUserFields.begin(), kUserFields.end(),
-                                       [&](const char *f) { return key == QLatin1String(f); });
-        if (!known)
-            continue; // id, user_id, username, user_login and unknown keys are not writable
+        const bool known =
+            std::any_of(kUserFields.begin(), kUserFields.end(), [&](const char *f) { return key == QLatin1String(f); });
+        if (!known) continue; // id, user_id, username, user_login and unknown keys are not writable
         const std::optional<QJsonValue> value = profileValue(it.value());
-        if (!value)
-            return invalid(key + " must be a string or null");
+        if (!value) return invalid(key + " must be a string or null");
         if (key == "role" && !isKnownRole(value->toString()))
             return invalid("role must be one of um_user, um_closed, um_admin");
         writes.emplace_back(utf8(key), *value);
     }
 
     std::lock_guard lock(mutex_);
-    if (!userLocked(userId))
-        return {WriteResult::Status::NotFound, "Invalid user ID.", {}};
+    if (!userLocked(userId)) return {WriteResult::Status::NotFound, "Invalid user ID.", {}};
     SQLite::Transaction tx(db_);
     for (const auto &[column, value] : writes) {
         SQLite::Statement st(db_, "UPDATE users SET " + quoted(column.c_str()) + " = ? WHERE id = ?");
@@ -337,25 +308,21 @@ WriteResult Store::updateUser(int userId, const QJsonObject &fields)
     return {WriteResult::Status::Ok, {}, *userLocked(userId)};
 }
 
-WriteResult Store::createUser(const NewUser &user)
-{
-    if (!isKnownRole(user.role))
-        return invalid("Invalid role parameter(s).");
+WriteResult Store::createUser(const NewUser &user) {
+    if (!isKnownRole(user.role)) return invalid("Invalid role parameter(s).");
     const QByteArray hash = hashPassword(user.password);
 
     std::lock_guard lock(mutex_);
     {
         SQLite::Statement st(db_, "SELECT 1 FROM users WHERE login_key = ?");
         st.bind(1, utf8(loginKey(user.username)));
-        if (st.executeStep())
-            return {WriteResult::Status::DuplicateLogin, "Sorry, that username already exists!", {}};
+        if (st.executeStep()) return {WriteResult::Status::DuplicateLogin, "Sorry, that username already exists!", {}};
     }
     if (!user.email.trimmed().isEmpty()) {
         SQLite::Statement st(db_, "SELECT email FROM users WHERE email IS NOT NULL");
         while (st.executeStep())
             if (text(st.getColumn(0)).compare(user.email.trimmed(), Qt::CaseInsensitive) == 0)
-                return {WriteResult::Status::DuplicateEmail,
-                        "Sorry, that email address is already used!", {}};
+                return {WriteResult::Status::DuplicateEmail, "Sorry, that email address is already used!", {}};
     }
 
     QJsonObject fields;
@@ -376,20 +343,15 @@ WriteResult Store::createUser(const NewUser &user)
     return {WriteResult::Status::Ok, {}, *userLocked(id)};
 }
 
-LessonPage Store::lessons(const LessonQuery &query)
-{
+LessonPage Store::lessons(const LessonQuery &query) {
     std::string where = " WHERE updated > ?";
-    if (query.grade)
-        where += " AND studentgrade = ?";
-    if (query.language)
-        where += " AND preferredlanguage = ?";
+    if (query.grade) where += " AND studentgrade = ?";
+    if (query.language) where += " AND preferredlanguage = ?";
     auto bindFilter = [&](SQLite::Statement &st) {
         int index = 1;
         st.bind(index++, static_cast<int64_t>(query.updatedAfter));
-        if (query.grade)
-            st.bind(index++, utf8(*query.grade));
-        if (query.language)
-            st.bind(index++, utf8(*query.language));
+        if (query.grade) st.bind(index++, utf8(*query.grade));
+        if (query.language) st.bind(index++, utf8(*query.language));
         return index;
     };
 
@@ -410,32 +372,25 @@ LessonPage Store::lessons(const LessonQuery &query)
     return page;
 }
 
-std::optional<QJsonObject> Store::lessonLocked(int lessonId)
-{
+std::optional<QJsonObject> Store::lessonLocked(int lessonId) {
     SQLite::Statement st(db_, "SELECT " + lessonColumns() + " FROM lessons WHERE id = ?");
     st.bind(1, lessonId);
-    if (!st.executeStep())
-        return std::nullopt;
+    if (!st.executeStep()) return std::nullopt;
     return lessonObject(st);
 }
 
-WriteResult Store::updateLesson(int lessonId, const QJsonObject &fields, qint64 now)
-{
+WriteResult Store::updateLesson(int lessonId, const QJsonObject &fields, qint64 now) {
     std::vector<std::pair<std::string, QJsonValue>> writes;
     for (const Column &c : kLessonColumns) {
         const std::string_view name(c.name);
         // The id and the change stamp belong to the server; grade and language would move the
         // lesson to another group, which no client does.
-        if (name == "id" || name == "updated" || name == "studentgrade" ||
-            name == "preferredlanguage")
-            continue;
+        if (name == "id" || name == "updated" || name == "studentgrade" || name == "preferredlanguage") continue;
         const QJsonValue v = fields.value(QLatin1String(c.name));
-        if (v.isUndefined())
-            continue;
+        if (v.isUndefined()) continue;
         if (c.kind == ColumnKind::Int) {
             const std::optional<qint64> n = integerOf(v);
-            if (!n)
-                return invalid(QStringLiteral("%1 is not of type integer.").arg(c.name));
+            if (!n) return invalid(QStringLiteral("%1 is not of type integer.").arg(c.name));
             writes.emplace_back(c.name, QJsonValue(*n));
         } else if (v.isNull()) {
             writes.emplace_back(c.name, QJsonValue(QString()));
@@ -448,17 +403,14 @@ WriteResult Store::updateLesson(int lessonId, const QJsonObject &fields, qint64 
 
     std::lock_guard lock(mutex_);
     const std::optional<QJsonObject> current = lessonLocked(lessonId);
-    if (!current)
-        return {WriteResult::Status::NotFound, "Invalid lesson ID.", {}};
+    if (!current) return {WriteResult::Status::NotFound, "Invalid lesson ID.", {}};
 
     SQLite::Transaction tx(db_);
-    SQLite::Statement top(db_, "SELECT MAX(updated) FROM lessons "
-                               "WHERE studentgrade = ? AND preferredlanguage = ?");
-    top.bind(1, utf8(current->value("studentgrade").toString()));
-    top.bind(2, utf8(current->value("preferredlanguage").toString()));
-    top.executeStep();
-    // Strictly above every lesson of the group, so a client's cursor never skips this change.
-    const qint64 updated = std::max<qint64>(top.getColumn(0).getInt64() + 1, now);
+    // Strictly above every other lesson, whatever its grade or language: change times stay unique
+    // over the whole table, so a cursor never skips this change, not even in a walk without a
+    // language filter.
+    const qint64 top = db_.execAndGet("SELECT MAX(updated) FROM lessons").getInt64();
+    const qint64 updated = std::max<qint64>(top + 1, now);
     writes.emplace_back("updated", QJsonValue(updated));
 
     std::string sql = "UPDATE lessons SET ";

@@ -1,11 +1,11 @@
 // zuv1-devserver: a stand-in learning server on loopback for development and tests.
 #include "Api.h"
 #include "Control.h"
+#include "ControlAccess.h"
 #include "Crypto.h"
 #include "HttpServer.h"
 #include "Store.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -41,8 +41,7 @@ const char *const kUsage = R"(usage: zuv1-devserver [options]
                         allow a non-loopback host; the /__control routes are then absent
 )";
 
-struct Options
-{
+struct Options {
     std::string host = "127.0.0.1";
     int port = 8787;
     fs::path data = "devserver-data";
@@ -52,14 +51,12 @@ struct Options
     bool unsafePublicHost = false;
 };
 
-[[noreturn]] void fail(const std::string &message, int code = 1)
-{
+[[noreturn]] void fail(const std::string &message, int code = 1) {
     std::cerr << "zuv1-devserver: " << message << '\n';
     std::exit(code);
 }
 
-bool parseNumber(const std::string &text, long long min, long long max, long long &out)
-{
+bool parseNumber(const std::string &text, long long min, long long max, long long &out) {
     try {
         std::size_t used = 0;
         out = std::stoll(text, &used);
@@ -69,8 +66,7 @@ bool parseNumber(const std::string &text, long long min, long long max, long lon
     }
 }
 
-Options parseOptions(int argc, char **argv)
-{
+Options parseOptions(int argc, char **argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -80,10 +76,8 @@ Options parseOptions(int argc, char **argv)
             arg.resize(eq);
         }
         auto value = [&]() -> std::string {
-            if (inlineValue)
-                return *inlineValue;
-            if (i + 1 >= argc)
-                fail(arg + " needs a value", 2);
+            if (inlineValue) return *inlineValue;
+            if (i + 1 >= argc) fail(arg + " needs a value", 2);
             return argv[++i];
         };
         long long n = 0;
@@ -93,8 +87,7 @@ Options parseOptions(int argc, char **argv)
         } else if (arg == "--host") {
             o.host = value();
         } else if (arg == "--port") {
-            if (!parseNumber(value(), 0, 65535, n))
-                fail("--port must be a number from 0 to 65535", 2);
+            if (!parseNumber(value(), 0, 65535, n)) fail("--port must be a number from 0 to 65535", 2);
             o.port = static_cast<int>(n);
         } else if (arg == "--data") {
             o.data = value();
@@ -115,51 +108,33 @@ Options parseOptions(int argc, char **argv)
     return o;
 }
 
-// 127.0.0.0/8, ::1 and ::ffff:127.0.0.0/104.
-bool isLoopback(const std::string &host)
-{
-    in_addr v4{};
-    if (inet_pton(AF_INET, host.c_str(), &v4) == 1)
-        return (ntohl(v4.s_addr) >> 24) == 127;
-    in6_addr v6{};
-    if (inet_pton(AF_INET6, host.c_str(), &v6) == 1)
-        return IN6_IS_ADDR_LOOPBACK(&v6) || (IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127);
-    return false;
-}
-
-std::string readFile(const fs::path &path)
-{
+std::string readFile(const fs::path &path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in)
-        fail("cannot read " + path.string());
+    if (!in) fail("cannot read " + path.string());
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
-std::string trimmedEnd(std::string s)
-{
+std::string trimmedEnd(std::string s) {
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '\t'))
         s.pop_back();
     return s;
 }
 
 // The data folder's secret is made once and then kept, so tokens outlive a restart.
-std::string dataFolderSecret(const fs::path &folder)
-{
+std::string dataFolderSecret(const fs::path &folder) {
     const fs::path path = folder / kSecretFileName;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
         const std::string secret = randomBytes(32).toHex().toStdString();
         const bool ok = ::write(fd, secret.data(), secret.size()) == static_cast<ssize_t>(secret.size());
         ::close(fd);
-        if (!ok)
-            fail("cannot write " + path.string());
+        if (!ok) fail("cannot write " + path.string());
         return secret;
     }
-    if (errno != EEXIST)
-        fail("cannot create " + path.string());
-    struct stat st{};
+    if (errno != EEXIST) fail("cannot create " + path.string());
+    struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && (st.st_mode & 077) != 0) {
         std::cerr << "zuv1-devserver: " << path.string() << " was readable by others; now 0600\n";
         ::chmod(path.c_str(), 0600);
@@ -167,8 +142,22 @@ std::string dataFolderSecret(const fs::path &folder)
     return trimmedEnd(readFile(path));
 }
 
-std::string loadSecret(const Options &o)
-{
+// A fresh token for this run, readable by the owner only. Written beside the file and renamed
+// over it, so a reader never sees half a token and an old file's looser mode does not carry over.
+std::string writeControlToken(const fs::path &folder) {
+    const fs::path path = folder / kControlTokenFileName;
+    const fs::path partial = folder / (std::string(kControlTokenFileName) + ".partial");
+    ::unlink(partial.c_str());
+    const std::string token = randomBytes(32).toHex().toStdString();
+    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) fail("cannot create " + partial.string());
+    const bool ok = ::write(fd, token.data(), token.size()) == static_cast<ssize_t>(token.size());
+    ::close(fd);
+    if (!ok || ::rename(partial.c_str(), path.c_str()) != 0) fail("cannot write " + path.string());
+    return token;
+}
+
+std::string loadSecret(const Options &o) {
     std::string secret;
     if (o.secretFile)
         secret = trimmedEnd(readFile(*o.secretFile));
@@ -176,23 +165,20 @@ std::string loadSecret(const Options &o)
         secret = env;
     else
         secret = dataFolderSecret(o.data);
-    if (secret.size() < kMinSecretLength)
-        fail("the token secret must be at least 16 bytes long");
+    if (secret.size() < kMinSecretLength) fail("the token secret must be at least 16 bytes long");
     return secret;
 }
 
 } // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     Options options = parseOptions(argc, argv);
 
     std::string bindHost = options.host;
     if (bindHost.size() > 2 && bindHost.front() == '[' && bindHost.back() == ']')
         bindHost = bindHost.substr(1, bindHost.size() - 2);
-    if (bindHost == "localhost")
-        bindHost = "127.0.0.1";
-    if (!options.unsafePublicHost && !isLoopback(bindHost))
+    if (bindHost == "localhost") bindHost = "127.0.0.1";
+    if (!options.unsafePublicHost && !isLoopbackAddress(bindHost))
         fail("refusing to listen on " + options.host +
                  ": only loopback addresses (127.0.0.0/8, ::1) are allowed; this server has demo "
                  "passwords and a fault-injection route. Use --unsafe-allow-public-host to override.",
@@ -211,8 +197,7 @@ int main(int argc, char **argv)
     // is left as its owner set it.
     if (fs::create_directories(options.data, ec))
         fs::permissions(options.data, fs::perms::owner_all, fs::perm_options::replace, ec);
-    if (ec)
-        fail("cannot create data folder " + options.data.string() + ": " + ec.message());
+    if (ec) fail("cannot create data folder " + options.data.string() + ": " + ec.message());
 
     const auto seedStart = std::chrono::steady_clock::now();
     std::optional<Store> store;
@@ -222,13 +207,12 @@ int main(int argc, char **argv)
         fail(std::string("cannot open the data file: ") + e.what());
     }
     if (store->seeded()) {
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::steady_clock::now() - seedStart);
-        std::cerr << "zuv1-devserver: seeded " << (options.data / kDatabaseFileName).string()
-                  << " in " << ms.count() << " ms\n";
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - seedStart);
+        std::cerr << "zuv1-devserver: seeded " << (options.data / kDatabaseFileName).string() << " in " << ms.count()
+                  << " ms\n";
     }
-    if (options.seedOnly)
-        return 0;
+    if (options.seedOnly) return 0;
 
     const std::string secret = loadSecret(options);
     if (options.unsafePublicHost)
@@ -236,16 +220,17 @@ int main(int argc, char **argv)
                      "are disabled\n";
 
     Control control;
+    const std::string controlToken = options.unsafePublicHost ? std::string() : writeControlToken(options.data);
+    if (controlToken.empty()) ::unlink((options.data / kControlTokenFileName).c_str()); // a stale one would mislead
     ApiConfig config;
     config.secret = QByteArray::fromStdString(secret);
     config.tokenLifetime = options.tokenTtl;
     config.issuer = "zuv1-devserver";
     Api api(*store, config);
-    HttpServer http(api, options.unsafePublicHost ? nullptr : &control);
+    HttpServer http(api, options.unsafePublicHost ? nullptr : &control, controlToken);
 
     const int port = http.bind(bindHost, options.port);
-    if (port <= 0)
-        fail("cannot listen on " + options.host + ":" + std::to_string(options.port));
+    if (port <= 0) fail("cannot listen on " + options.host + ":" + std::to_string(options.port));
     const bool v6 = bindHost.find(':') != std::string::npos;
     const std::string url = "http://" + (v6 ? "[" + bindHost + "]" : bindHost) + ":" + std::to_string(port);
     std::printf("listening on %s\n", url.c_str());
@@ -261,6 +246,7 @@ int main(int argc, char **argv)
     sigwait(&stopSignals, &signalNumber);
     http.stop();
     serving.join();
+    if (!controlToken.empty()) ::unlink((options.data / kControlTokenFileName).c_str());
     std::cerr << "zuv1-devserver: stopped\n";
     return served ? 0 : 1;
 }
