@@ -317,8 +317,7 @@ QCoro::Task<> LoginData::_runProfileStep(Attempts &state, std::shared_ptr<Page> 
 
     // 2 to 9: cache the profile, publish it and set up the day tracker.
     try {
-        const qint64 userId = profile::userIdOf(record);
-        const QString name = record.value(record.contains("username") ? "username" : "user_login").toString();
+        const auto [userId, name] = profile::identityOf(record);
         DatabaseHelper &db = m_context.database();
         const bool known = db.getZuvUserByIdOrUsername(userId, name).has_value();
 
