@@ -62,6 +62,10 @@ public:
     // Sets every key of the map on the row of userId; the number of rows changed (0 when no row has
     // that id). Errors are thrown.
     int updateZuvUser(qint64 userId, const QVariantMap &user);
+    // updateZuvUser, and when that changes no row (the stored profile carries another user_id), inserts
+    // the map with user_id = userId instead, replacing the row of the same username. True when it
+    // inserted. Errors are thrown.
+    bool updateZuvUserOrReplace(qint64 userId, const QVariantMap &user);
     std::optional<QVariantMap> getZuvUserByIdOrUsername(qint64 userId, const QString &username);
     std::optional<QVariantMap> getAnyZuvUser();
     QList<QVariantMap> getAllZuvUsers();

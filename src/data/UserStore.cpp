@@ -65,6 +65,17 @@ int DatabaseHelper::updateZuvUser(qint64 userId, const QVariantMap &user) {
     return _writer(zuvUserTable()).update(user, QStringLiteral("user_id"), QVariant::fromValue<qint64>(userId));
 }
 
+bool DatabaseHelper::updateZuvUserOrReplace(qint64 userId, const QVariantMap &user) {
+    if (updateZuvUser(userId, user) > 0) return false;
+    // The stored profile (found by its user name) carries another id: the server's id wins.
+    QVariantMap row = user;
+    row.insert(QStringLiteral("user_id"), QVariant::fromValue<qint64>(userId));
+    insertZuvUser(row);
+    zlog::line("DB Helper: No zuvuser row with user_id " + QString::number(userId) +
+               "; the profile was stored in place of the row with its username.");
+    return true;
+}
+
 std::optional<QVariantMap> DatabaseHelper::getZuvUserByIdOrUsername(qint64 userId, const QString &username) {
     SQLite::Statement query(database(), "SELECT * FROM zuvuser WHERE user_id = ? OR username = ? LIMIT 1");
     query.bind(1, static_cast<int64_t>(userId));

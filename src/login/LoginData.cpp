@@ -325,7 +325,7 @@ QCoro::Task<> LoginData::_runProfileStep(Attempts &state, std::shared_ptr<Page> 
         profile::normaliseSubjects(user);
         user.insert("user_id", userId);
         if (known)
-            db.updateZuvUser(userId, user);
+            db.updateZuvUserOrReplace(userId, user); // replaces a stored row that carries another id
         else
             db.insertZuvUser(user);
 

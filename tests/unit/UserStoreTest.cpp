@@ -75,6 +75,28 @@ TEST_F(UserStoreTest, LooksUpUpdatesAndRefusesUnknownColumns) {
     EXPECT_EQ(db().getAllZuvUsers().size(), 1);
 }
 
+TEST_F(UserStoreTest, AStoredProfileWithAnotherIdGivesWayToTheServersId) {
+    // Found by its user name, but the server now gives the account another id.
+    db().insertZuvUser({{"user_id", 5}, {"username", "sipho"}, {"first_name", "Sipho"}, {"last_name", "Old"}});
+    ASSERT_TRUE(db().getZuvUserByIdOrUsername(6, "sipho"));
+
+    LogCapture log;
+    EXPECT_TRUE(db().updateZuvUserOrReplace(6, {{"user_id", 6}, {"username", "sipho"}, {"first_name", "Sipho"}}));
+    QList<QVariantMap> all = db().getAllZuvUsers();
+    ASSERT_EQ(all.size(), 1);
+    EXPECT_EQ(all[0].value("user_id").toLongLong(), 6);
+    EXPECT_TRUE(rowmaps::isNull(all[0].value("last_name"))) << "the old row is replaced, not merged";
+    EXPECT_EQ(log.matching("DB Helper: No zuvuser row with user_id 6").size(), 1);
+
+    // The same id again: an update in place that keeps what the map does not set.
+    db().updateZuvUser(6, {{"last_name", "Nkosi"}});
+    EXPECT_FALSE(db().updateZuvUserOrReplace(6, {{"user_id", 6}, {"role", "um_user"}}));
+    all = db().getAllZuvUsers();
+    ASSERT_EQ(all.size(), 1);
+    EXPECT_EQ(all[0].value("last_name"), "Nkosi");
+    EXPECT_EQ(all[0].value("role"), "um_user");
+}
+
 TEST_F(UserStoreTest, CountsPendingUploadsAndUniqueLessonDaysOfTheUser) {
     addTask(7, "Grade 6", "1", "1", {}, "Wiskunde", "pending_upload");
     addTask(7, "Grade 6", "2", "1", {}, "Wiskunde", "pending_upload");
