@@ -67,6 +67,10 @@ public:
     // inserted. Errors are thrown.
     bool updateZuvUserOrReplace(qint64 userId, const QVariantMap &user);
     std::optional<QVariantMap> getZuvUserByIdOrUsername(qint64 userId, const QString &username);
+    // The stored profile of userId as the session holds it: the row with its null columns left out,
+    // so user_id is an integer and every other value is text as the table stores it. Throws when no
+    // row has that id.
+    QVariantMap getZuvUserMap(qint64 userId);
     std::optional<QVariantMap> getAnyZuvUser();
     QList<QVariantMap> getAllZuvUsers();
     // Day tasks of the user waiting for upload. Errors are thrown.

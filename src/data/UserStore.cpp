@@ -83,6 +83,14 @@ std::optional<QVariantMap> DatabaseHelper::getZuvUserByIdOrUsername(qint64 userI
     return rowmaps::firstRow(query);
 }
 
+QVariantMap DatabaseHelper::getZuvUserMap(qint64 userId) {
+    SQLite::Statement query(database(), "SELECT * FROM zuvuser WHERE user_id = ?");
+    query.bind(1, static_cast<int64_t>(userId));
+    const std::optional<QVariantMap> row = rowmaps::firstRow(query);
+    if (!row) throw std::runtime_error("no zuvuser row with user_id " + std::to_string(userId));
+    return rowmaps::withoutNulls(*row);
+}
+
 std::optional<QVariantMap> DatabaseHelper::getAnyZuvUser() {
     SQLite::Statement query(database(), "SELECT * FROM zuvuser LIMIT 1");
     return rowmaps::firstRow(query);

@@ -329,8 +329,9 @@ QCoro::Task<> LoginData::_runProfileStep(Attempts &state, std::shared_ptr<Page> 
         else
             db.insertZuvUser(user);
 
+        // The session holds the profile as the cache does: user_id an integer, every other value text.
         UserProvider &users = m_context.userProvider();
-        users.setUser(user, token);
+        users.setUser(db.getZuvUserMap(userId), token);
 
         if (const std::optional<QVariantMap> tracker = db.getDayTrackerData(userId)) {
             users.setDayTrackerFromDb(*tracker);

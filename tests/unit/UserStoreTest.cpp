@@ -97,6 +97,31 @@ TEST_F(UserStoreTest, AStoredProfileWithAnotherIdGivesWayToTheServersId) {
     EXPECT_EQ(all[0].value("role"), "um_user");
 }
 
+TEST_F(UserStoreTest, TheSessionMapIsTheRowAsStored) {
+    // A server record may carry numbers, flags and lists where the table keeps text.
+    db().insertZuvUser({{"user_id", 7},
+                        {"username", "n"},
+                        {"first_name", qint64(12345)},
+                        {"studentgrade", 7.5},
+                        {"nickname", true},
+                        {"subject1", QVariantList{"Wiskunde", 3}},
+                        {"subject2", QVariant::fromValue(nullptr)}});
+    const QVariantMap user = db().getZuvUserMap(7);
+    EXPECT_EQ(user, (QVariantMap{{"user_id", qint64(7)},
+                                 {"username", "n"},
+                                 {"first_name", "12345"},
+                                 {"studentgrade", "7.5"},
+                                 {"nickname", "1"},
+                                 {"subject1", R"(["Wiskunde",3])"}}));
+    EXPECT_EQ(user.value("user_id").typeId(), QMetaType::LongLong);
+    for (auto it = user.cbegin(); it != user.cend(); ++it)
+        if (it.key() != "user_id") {
+            EXPECT_EQ(it.value().typeId(), QMetaType::QString) << it.key().toStdString();
+        }
+
+    EXPECT_THROW(db().getZuvUserMap(8), std::runtime_error);
+}
+
 TEST_F(UserStoreTest, CountsPendingUploadsAndUniqueLessonDaysOfTheUser) {
     addTask(7, "Grade 6", "1", "1", {}, "Wiskunde", "pending_upload");
     addTask(7, "Grade 6", "2", "1", {}, "Wiskunde", "pending_upload");
