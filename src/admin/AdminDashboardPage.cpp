@@ -4,6 +4,6 @@
 #include "session/UserProvider.h"
 
 QString AdminDashboardPage::greeting() const {
-    const UserProvider &users = context().userProvider();
-    return "Welcome, " + users.firstName().value_or(users.username().value_or(QString()));
+    // A READ accessor: only readers that never throw.
+    return "Welcome, " + context().userProvider().displayName(QStringLiteral("User"));
 }

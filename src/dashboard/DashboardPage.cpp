@@ -4,9 +4,10 @@
 #include "session/UserProvider.h"
 
 QString DashboardPage::greeting() const {
+    // A READ accessor: only readers that never throw.
     const UserProvider &users = context().userProvider();
-    const QString name = users.firstName().value_or(users.username().value_or(QString()));
-    const std::optional<QString> language = users.preferredlanguage();
+    const std::optional<QString> language = users.textOrNull(QStringLiteral("preferredlanguage"));
     const bool afrikaans = !language || *language == QLatin1String("Afrikaans");
-    return (afrikaans ? QStringLiteral("Welkom, ") : QStringLiteral("Welcome, ")) + name;
+    return afrikaans ? "Welkom, " + users.displayName(QStringLiteral("Gebruiker"))
+                     : "Welcome, " + users.displayName(QStringLiteral("User"));
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -13,6 +14,8 @@ namespace SQLite {
 class Database;
 }
 class Clock;
+struct TableSpec;
+class TableWriter;
 
 // The day tracker as derived from the day tasks. endDate is the latest parseable term end date;
 // activeDay is 0 once the term is over.
@@ -54,11 +57,20 @@ public:
     static const QStringList &zuvUserColumns();
 
     // Inserts the map's columns, replacing a row with the same user_id or username; the new row id.
-    // A key that is no zuvuser column is refused. Errors are thrown.
+    // A key that is no zuvuser column is refused (std::invalid_argument). Errors are thrown.
     qint64 insertZuvUser(const QVariantMap &user);
-    // Sets every key of the map on the row of userId; the number of rows changed. Errors are thrown.
+    // Sets every key of the map on the row of userId; the number of rows changed (0 when no row has
+    // that id). Errors are thrown.
     int updateZuvUser(qint64 userId, const QVariantMap &user);
+    // updateZuvUser, and when that changes no row (the stored profile carries another user_id), inserts
+    // the map with user_id = userId instead, replacing the row of the same username. True when it
+    // inserted. Errors are thrown.
+    bool updateZuvUserOrReplace(qint64 userId, const QVariantMap &user);
     std::optional<QVariantMap> getZuvUserByIdOrUsername(qint64 userId, const QString &username);
+    // The stored profile of userId as the session holds it: the row with its null columns left out,
+    // so user_id is an integer and every other value is text as the table stores it. Throws when no
+    // row has that id.
+    QVariantMap getZuvUserMap(qint64 userId);
     std::optional<QVariantMap> getAnyZuvUser();
     QList<QVariantMap> getAllZuvUsers();
     // Day tasks of the user waiting for upload. Errors are thrown.
@@ -112,8 +124,12 @@ public:
 private:
     std::unique_ptr<SQLite::Database> _initDatabase();
     void _onCreate(SQLite::Database &db, int version);
+    // The connection's writer of that table (one per table name), made on first use.
+    TableWriter &_writer(const TableSpec &spec);
 
     QString m_path;
     const Clock &m_clock;
     std::unique_ptr<SQLite::Database> _database;
+    // Declared after the connection, so their kept statements go first.
+    std::map<QString, std::unique_ptr<TableWriter>> _writers;
 };

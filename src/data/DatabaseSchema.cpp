@@ -1,6 +1,7 @@
 // Opening the database file, its schema of version 1, and the wipe of the user's data.
 #include "DatabaseHelper.h"
 
+#include "data/TableWriter.h"
 #include "foundation/Logging.h"
 
 #include <QDir>
@@ -105,6 +106,13 @@ DatabaseHelper::~DatabaseHelper() = default;
 SQLite::Database &DatabaseHelper::database() {
     if (!_database) _database = _initDatabase();
     return *_database;
+}
+
+TableWriter &DatabaseHelper::_writer(const TableSpec &spec) {
+    SQLite::Database &db = database();
+    std::unique_ptr<TableWriter> &writer = _writers[spec.table];
+    if (!writer) writer = std::make_unique<TableWriter>(db, spec);
+    return *writer;
 }
 
 std::unique_ptr<SQLite::Database> DatabaseHelper::_initDatabase() {

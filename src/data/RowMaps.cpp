@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QJsonDocument>
 #include <QStringList>
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -65,6 +66,13 @@ QVariant fromOptional(const std::optional<qint64> &value) {
 
 QVariant fromOptional(const std::optional<QString> &value) { return value ? QVariant(*value) : QVariant(); }
 
+QVariantMap withoutNulls(const QVariantMap &map) {
+    QVariantMap kept;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        if (!isNull(it.value())) kept.insert(it.key(), it.value());
+    return kept;
+}
+
 void bind(SQLite::Statement &statement, int index, const QVariant &value) {
     if (isNull(value)) {
         statement.bind(index);
@@ -82,6 +90,12 @@ void bind(SQLite::Statement &statement, int index, const QVariant &value) {
     case QMetaType::QDate: statement.bind(index, value.toDate().toString(Qt::ISODate).toStdString()); return;
     case QMetaType::QDateTime:
         statement.bind(index, value.toDateTime().toString(Qt::ISODateWithMs).toStdString());
+        return;
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList:
+    case QMetaType::QVariantMap:
+        // A JSON array or object where text belongs keeps its content rather than becoming empty.
+        statement.bind(index, QJsonDocument::fromVariant(value).toJson(QJsonDocument::Compact).toStdString());
         return;
     default: break;
     }

@@ -38,8 +38,12 @@ QString requireText(const QVariantMap &map, const QString &key);
 QVariant fromOptional(const std::optional<qint64> &value);
 QVariant fromOptional(const std::optional<QString> &value);
 
+// The map without its null values.
+QVariantMap withoutNulls(const QVariantMap &map);
+
 // Binds a map value at a 1-based index: null as NULL, integers and bools as integers, numbers as
-// reals, byte arrays as blobs, dates as ISO text, anything else as its text.
+// reals, byte arrays as blobs, dates as ISO text, lists and maps as compact JSON text, anything else
+// as its text.
 void bind(SQLite::Statement &statement, int index, const QVariant &value);
 QVariant columnValue(const SQLite::Column &column);
 // The current row, keyed by column name.

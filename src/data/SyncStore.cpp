@@ -3,32 +3,23 @@
 #include "DatabaseHelper.h"
 
 #include "data/RowMaps.h"
+#include "data/TableWriter.h"
 #include "foundation/Clock.h"
 #include "foundation/Errors.h"
 #include "foundation/Logging.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
-#include <stdexcept>
 
 namespace {
 
-const QStringList kStagingColumns{"id",
-                                  "userid",
-                                  "activitiesday",
-                                  "studentgrade",
-                                  "activitystatus",
-                                  "lessonsenddate",
-                                  "lessonssubject",
-                                  "amountofparts",
-                                  "datestamp",
-                                  "id_on_server",
-                                  "server_timestamp",
-                                  "sync_status",
-                                  "sent_to_server",
-                                  "lessons_date_stamp",
-                                  "userCompletionTimestamp",
-                                  "sync_session_id",
-                                  "created_at"};
+const TableSpec &safeSyncTable() {
+    static const TableSpec spec{QStringLiteral("useractivities_safe_sync"),
+                                {"id", "userid", "activitiesday", "studentgrade", "activitystatus", "lessonsenddate",
+                                 "lessonssubject", "amountofparts", "datestamp", "id_on_server", "server_timestamp",
+                                 "sync_status", "sent_to_server", "lessons_date_stamp", "userCompletionTimestamp",
+                                 "sync_session_id", "created_at"}};
+    return spec;
+}
 
 // Every useractivities column except id, which the committed row gets anew.
 const char *const kCommittedColumns =
@@ -36,26 +27,10 @@ const char *const kCommittedColumns =
     "datestamp, id_on_server, server_timestamp, sync_status, sent_to_server, lessons_date_stamp, "
     "userCompletionTimestamp";
 
-const QStringList kEventColumns{"user_id", "time_stamp", "event_name", "event_status"};
-
-// Column names reach the SQL text only from a fixed list; values are always bound.
-void checkColumns(const QVariantMap &row, const QStringList &allowed, const char *table) {
-    for (auto it = row.cbegin(); it != row.cend(); ++it)
-        if (!allowed.contains(it.key()))
-            throw std::invalid_argument(
-                (QStringLiteral("table %1 has no column named ").arg(QLatin1String(table)) + it.key()).toStdString());
-}
-
-qint64 insertRow(SQLite::Database &db, const char *table, const QVariantMap &row) {
-    const QStringList columns = row.keys();
-    SQLite::Statement insert(db, (QStringLiteral("INSERT INTO %1 (").arg(QLatin1String(table)) + columns.join(',') +
-                                  ") VALUES (" + QStringList(columns.size(), QStringLiteral("?")).join(',') + ")")
-                                     .toStdString());
-    int index = 1;
-    for (auto it = row.cbegin(); it != row.cend(); ++it)
-        rowmaps::bind(insert, index++, it.value());
-    insert.exec();
-    return db.getLastInsertRowid();
+const TableSpec &eventTable() {
+    static const TableSpec spec{QStringLiteral("event_manager"),
+                                {"id", "user_id", "time_stamp", "event_name", "event_status"}};
+    return spec;
 }
 
 } // namespace
@@ -138,11 +113,10 @@ void DatabaseHelper::clearSyncRecovery() { database().exec("DELETE FROM sync_rec
 // --- Staging of day tasks ---
 
 qint64 DatabaseHelper::insertUserActivitySafeSync(QVariantMap &row, const QString &sessionId) {
-    SQLite::Database &db = database();
+    TableWriter &staging = _writer(safeSyncTable());
     row.insert(QStringLiteral("sync_session_id"), sessionId);
     row.insert(QStringLiteral("created_at"), m_clock.nowIsoString());
-    checkColumns(row, kStagingColumns, "useractivities_safe_sync");
-    return insertRow(db, "useractivities_safe_sync", row);
+    return staging.insert(row);
 }
 
 void DatabaseHelper::commitSafeSyncToUserActivities() {
@@ -224,24 +198,16 @@ qint64 DatabaseHelper::upsertEventManagerEvent(const QVariantMap &row) {
     try {
         QVariantMap values = row;
         values.remove(QStringLiteral("id"));
-        checkColumns(values, kEventColumns, "event_manager");
+        TableWriter &events = _writer(eventTable());
+        events.checkColumns(values);
 
         SQLite::Statement find(db, "SELECT id FROM event_manager WHERE user_id = ? AND event_name = ? LIMIT 1");
         rowmaps::bind(find, 1, userId);
         rowmaps::bind(find, 2, eventName);
-        if (!find.executeStep()) return insertRow(db, "event_manager", values);
+        if (!find.executeStep()) return events.insert(values);
 
         const qint64 id = find.getColumn(0).getInt64();
-        QStringList assignments;
-        for (const QString &column : values.keys())
-            assignments << column + "=?";
-        SQLite::Statement update(db,
-                                 ("UPDATE event_manager SET " + assignments.join(',') + " WHERE id=?").toStdString());
-        int index = 1;
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
-            rowmaps::bind(update, index++, it.value());
-        update.bind(index, static_cast<int64_t>(id));
-        update.exec();
+        events.update(values, QStringLiteral("id"), QVariant::fromValue<qint64>(id));
         return id;
     } catch (const std::exception &e) {
         zlog::line("DatabaseHelper: Error upserting event for user " + rowmaps::text(userId) + ", event '" +

@@ -2,6 +2,7 @@
 #include "DatabaseHelper.h"
 
 #include "data/RowMaps.h"
+#include "data/TableWriter.h"
 #include "foundation/Clock.h"
 #include "foundation/Errors.h"
 #include "foundation/Logging.h"
@@ -22,31 +23,29 @@ std::optional<QDate> parseDate(const QString &value) {
 
 QString dateError(const QString &value) { return "'" + value + "' is not a date of the form yyyy-MM-dd"; }
 
-// Only known zuvuser columns reach the SQL text; their values are always bound.
-void checkUserColumns(const QVariantMap &user) {
-    for (auto it = user.cbegin(); it != user.cend(); ++it)
-        if (!DatabaseHelper::zuvUserColumns().contains(it.key()))
-            throw std::invalid_argument(("table zuvuser has no column named " + it.key()).toStdString());
+const TableSpec &zuvUserTable() {
+    static const TableSpec spec = [] {
+        QStringList columns{"user_id",         "username",      "first_name",   "last_name",   "cell_no",
+                            "idpassnumber1",   "middle_name",   "kindgeslag",   "birthdate",   "province",
+                            "addrcity",        "addrtown",      "addrStreet",   "addrCode",    "fathernodetailscheck",
+                            "fathername",      "fathersurname", "fathercellno", "fatheremail", "mothernodetails",
+                            "motherfirstname", "mothersurname", "mothercell",   "motheremail", "studentgrade"};
+        for (int slot = 1; slot <= 14; ++slot)
+            columns << QStringLiteral("subject%1").arg(slot);
+        columns << "nickname"
+                << "email"
+                << "role"
+                << "preferredlanguage";
+        // A profile with the same user_id or username replaces the stored one.
+        return TableSpec{QStringLiteral("zuvuser"), columns, OnConflict::Replace};
+    }();
+    return spec;
 }
 
-void bindMapValues(SQLite::Statement &statement, const QVariantMap &map) {
-    int index = 1;
-    for (auto it = map.cbegin(); it != map.cend(); ++it)
-        rowmaps::bind(statement, index++, it.value());
-}
-
-// UPDATE table SET <each key of values>=? WHERE keyColumn=?; the keys are checked column names.
-int updateFromMap(SQLite::Database &db, const char *table, const char *keyColumn, qint64 key,
-                  const QVariantMap &values) {
-    QStringList assignments;
-    for (const QString &column : values.keys())
-        assignments << column + "=?";
-    SQLite::Statement update(db, QStringLiteral("UPDATE %1 SET %2 WHERE %3=?")
-                                     .arg(QLatin1String(table), assignments.join(','), QLatin1String(keyColumn))
-                                     .toStdString());
-    bindMapValues(update, values);
-    update.bind(static_cast<int>(values.size()) + 1, static_cast<int64_t>(key));
-    return update.exec();
+const TableSpec &dayTrackerTable() {
+    static const TableSpec spec{
+        QStringLiteral("DayTracker"), {"id", "UserID", "ActiveDay", "EndDate", "TotalLessonDays"}, OnConflict::Replace};
+    return spec;
 }
 
 } // namespace
@@ -58,45 +57,23 @@ QVariantMap DayTrackerValues::toMap() const {
             {QStringLiteral("isTermOver"), isTermOver}};
 }
 
-const QStringList &DatabaseHelper::zuvUserColumns() {
-    static const QStringList columns = [] {
-        QStringList list{"user_id",         "username",      "first_name",   "last_name",   "cell_no",
-                         "idpassnumber1",   "middle_name",   "kindgeslag",   "birthdate",   "province",
-                         "addrcity",        "addrtown",      "addrStreet",   "addrCode",    "fathernodetailscheck",
-                         "fathername",      "fathersurname", "fathercellno", "fatheremail", "mothernodetails",
-                         "motherfirstname", "mothersurname", "mothercell",   "motheremail", "studentgrade"};
-        for (int slot = 1; slot <= 14; ++slot)
-            list << QStringLiteral("subject%1").arg(slot);
-        list << "nickname"
-             << "email"
-             << "role"
-             << "preferredlanguage";
-        return list;
-    }();
-    return columns;
-}
+const QStringList &DatabaseHelper::zuvUserColumns() { return zuvUserTable().columns; }
 
-qint64 DatabaseHelper::insertZuvUser(const QVariantMap &user) {
-    checkUserColumns(user);
-    SQLite::Database &db = database();
-    if (user.isEmpty()) {
-        db.exec("INSERT OR REPLACE INTO zuvuser DEFAULT VALUES");
-        return db.getLastInsertRowid();
-    }
-    const QStringList columns = user.keys();
-    const QString placeholders = QStringList(columns.size(), QStringLiteral("?")).join(',');
-    SQLite::Statement insert(
-        db, ("INSERT OR REPLACE INTO zuvuser (" + columns.join(',') + ") VALUES (" + placeholders + ")").toStdString());
-    bindMapValues(insert, user);
-    insert.exec();
-    return db.getLastInsertRowid();
-}
+qint64 DatabaseHelper::insertZuvUser(const QVariantMap &user) { return _writer(zuvUserTable()).insert(user); }
 
 int DatabaseHelper::updateZuvUser(qint64 userId, const QVariantMap &user) {
-    checkUserColumns(user);
-    SQLite::Database &db = database();
-    if (user.isEmpty()) return 0;
-    return updateFromMap(db, "zuvuser", "user_id", userId, user);
+    return _writer(zuvUserTable()).update(user, QStringLiteral("user_id"), QVariant::fromValue<qint64>(userId));
+}
+
+bool DatabaseHelper::updateZuvUserOrReplace(qint64 userId, const QVariantMap &user) {
+    if (updateZuvUser(userId, user) > 0) return false;
+    // The stored profile (found by its user name) carries another id: the server's id wins.
+    QVariantMap row = user;
+    row.insert(QStringLiteral("user_id"), QVariant::fromValue<qint64>(userId));
+    insertZuvUser(row);
+    zlog::line("DB Helper: No zuvuser row with user_id " + QString::number(userId) +
+               "; the profile was stored in place of the row with its username.");
+    return true;
 }
 
 std::optional<QVariantMap> DatabaseHelper::getZuvUserByIdOrUsername(qint64 userId, const QString &username) {
@@ -104,6 +81,14 @@ std::optional<QVariantMap> DatabaseHelper::getZuvUserByIdOrUsername(qint64 userI
     query.bind(1, static_cast<int64_t>(userId));
     query.bind(2, username.toStdString());
     return rowmaps::firstRow(query);
+}
+
+QVariantMap DatabaseHelper::getZuvUserMap(qint64 userId) {
+    SQLite::Statement query(database(), "SELECT * FROM zuvuser WHERE user_id = ?");
+    query.bind(1, static_cast<int64_t>(userId));
+    const std::optional<QVariantMap> row = rowmaps::firstRow(query);
+    if (!row) throw std::runtime_error("no zuvuser row with user_id " + std::to_string(userId));
+    return rowmaps::withoutNulls(*row);
 }
 
 std::optional<QVariantMap> DatabaseHelper::getAnyZuvUser() {
@@ -178,12 +163,7 @@ void DatabaseHelper::upsertDayTrackerForUser(std::optional<qint64> activeDay, st
         if (!find.executeStep()) {
             if (!values.contains(QStringLiteral("ActiveDay")))
                 values.insert(QStringLiteral("ActiveDay"), QVariant::fromValue<qint64>(1));
-            const QStringList columns = values.keys();
-            SQLite::Statement insert(db, ("INSERT OR REPLACE INTO DayTracker (" + columns.join(',') + ") VALUES (" +
-                                          QStringList(columns.size(), QStringLiteral("?")).join(',') + ")")
-                                             .toStdString());
-            bindMapValues(insert, values);
-            insert.exec();
+            _writer(dayTrackerTable()).insert(values);
             zlog::line("DayTracker record created for UserID: " + id + " with data: " + rowmaps::text(values));
             return;
         }
@@ -192,7 +172,7 @@ void DatabaseHelper::upsertDayTrackerForUser(std::optional<qint64> activeDay, st
             zlog::line("No new data to update for DayTracker UserID: " + id);
             return;
         }
-        updateFromMap(db, "DayTracker", "id", rowId, values);
+        _writer(dayTrackerTable()).update(values, QStringLiteral("id"), QVariant::fromValue<qint64>(rowId));
         zlog::line("DayTracker record updated for UserID: " + id + " with data: " + rowmaps::text(values));
     } catch (const std::exception &e) {
         zlog::line("Error upserting DayTracker for UserID " + id + ": " + errorText(e));

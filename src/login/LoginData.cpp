@@ -317,8 +317,7 @@ QCoro::Task<> LoginData::_runProfileStep(Attempts &state, std::shared_ptr<Page> 
 
     // 2 to 9: cache the profile, publish it and set up the day tracker.
     try {
-        const qint64 userId = profile::userIdOf(record);
-        const QString name = record.value(record.contains("username") ? "username" : "user_login").toString();
+        const auto [userId, name] = profile::identityOf(record);
         DatabaseHelper &db = m_context.database();
         const bool known = db.getZuvUserByIdOrUsername(userId, name).has_value();
 
@@ -326,12 +325,13 @@ QCoro::Task<> LoginData::_runProfileStep(Attempts &state, std::shared_ptr<Page> 
         profile::normaliseSubjects(user);
         user.insert("user_id", userId);
         if (known)
-            db.updateZuvUser(userId, user);
+            db.updateZuvUserOrReplace(userId, user); // replaces a stored row that carries another id
         else
             db.insertZuvUser(user);
 
+        // The session holds the profile as the cache does: user_id an integer, every other value text.
         UserProvider &users = m_context.userProvider();
-        users.setUser(user, token);
+        users.setUser(db.getZuvUserMap(userId), token);
 
         if (const std::optional<QVariantMap> tracker = db.getDayTrackerData(userId)) {
             users.setDayTrackerFromDb(*tracker);

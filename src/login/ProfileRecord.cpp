@@ -49,14 +49,14 @@ const QSet<QString> &personalFields() {
 
 } // namespace
 
-qint64 userIdOf(const QVariantMap &record) {
+Identity identityOf(const QVariantMap &record) {
     const QString idKey = present(record, "user_id") ? QStringLiteral("user_id") : QStringLiteral("id");
     const QString nameKey = present(record, "username") ? QStringLiteral("username") : QStringLiteral("user_login");
     if (!present(record, idKey) || !present(record, nameKey))
         throw ProfileError("User ID or Username is missing from zuvUserDetails");
     const std::optional<qint64> id = integerReading(record.value(idKey));
     if (!id) throw ProfileError("User ID from details is invalid or missing for database query.");
-    return *id;
+    return {*id, record.value(nameKey).toString()};
 }
 
 QVariantMap userMapFrom(const QVariantMap &record) {

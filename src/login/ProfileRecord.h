@@ -14,10 +14,17 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The record's "user_id" (else "id") as an integer: an integer as it is, a decimal text parsed, a
-// floating-point number truncated. Throws ProfileError when the id or the user name is missing, or
-// the id is no integer.
-qint64 userIdOf(const QVariantMap &record);
+// Who a server record is about.
+struct Identity {
+    qint64 userId;
+    QString username;
+};
+
+// The record's id and user name together. The id is "user_id", else "id", as an integer: an integer
+// as it is, a decimal text parsed, a floating-point number truncated. The name is "username", else
+// "user_login", as text. A key holding null counts as missing. Throws ProfileError when the id or
+// the name is missing, or the id is no integer.
+Identity identityOf(const QVariantMap &record);
 
 // The 43 zuvuser columns taken from the record under the same keys, without null values.
 QVariantMap userMapFrom(const QVariantMap &record);

@@ -13,13 +13,18 @@ void SyncInfoProvider::upsertSyncTrack(const SyncTrack &track) {
     // The cursor is readable before the write, so the download never waits on the disk for it.
     m_syncTracks.insert(track.syncName, track);
     emit changed();
+    // The download's checkpoints trust the "saved" line: it is written only when a row was.
+    QString error;
     try {
-        m_database.upsertSyncTrack(track);
-        zlog::line("SyncInfoProvider: Sync track '" + track.syncName + "' upserted and saved to DB.");
+        if (m_database.upsertSyncTrack(track) > 0) {
+            zlog::line("SyncInfoProvider: Sync track '" + track.syncName + "' upserted and saved to DB.");
+            return;
+        }
+        error = QStringLiteral("the database wrote no row");
     } catch (const std::exception &e) {
-        zlog::line("SyncInfoProvider: FAILED to save sync track '" + track.syncName +
-                   "' to DB. Error: " + errorText(e));
+        error = errorText(e);
     }
+    zlog::line("SyncInfoProvider: FAILED to save sync track '" + track.syncName + "' to DB. Error: " + error);
 }
 
 std::optional<QString> SyncInfoProvider::getLastSyncDate() const {

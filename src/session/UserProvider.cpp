@@ -111,11 +111,20 @@ QStringList UserProvider::getActiveSubjects() const {
     return subjects;
 }
 
-QString UserProvider::viewText(const QString &key) const {
-    if (!m_userData) return {};
+std::optional<QString> UserProvider::textOrNull(const QString &key) const {
+    if (!m_userData) return std::nullopt;
     const QVariant value = m_userData->value(key);
-    return value.typeId() == QMetaType::QString ? value.toString() : QString();
+    if (value.typeId() != QMetaType::QString) return std::nullopt;
+    return value.toString();
 }
+
+QString UserProvider::displayName(const QString &fallback) const {
+    for (const QString &key : {QStringLiteral("first_name"), QStringLiteral("username")})
+        if (const std::optional<QString> name = textOrNull(key); name && !name->isEmpty()) return *name;
+    return fallback;
+}
+
+QString UserProvider::viewText(const QString &key) const { return textOrNull(key).value_or(QString()); }
 
 QVariant UserProvider::activeDayForView() const { return rowmaps::fromOptional(m_activeDay); }
 

@@ -12,8 +12,8 @@ class AppContext;
 // null value alike), the session token and the day tracker. Every change emits changed() at once.
 //
 // The typed getters read the user map strictly: a value of another type than the column promises
-// throws rowmaps::TypeError (sign-in and start-up never write one). The properties for views never
-// throw; a null text reads as an empty one there.
+// throws rowmaps::TypeError (sign-in and start-up never write one). The properties for views, and
+// textOrNull and displayName, never throw; a null text reads as an empty one in the properties.
 class UserProvider : public QObject {
     Q_OBJECT
     Q_PROPERTY(QVariantMap userData READ userDataForView NOTIFY changed)
@@ -66,6 +66,13 @@ public:
     std::optional<QDateTime> endDateAsDateTime() const;
     // The non-empty subject slots in slot order; duplicates and blanks-only texts kept as they are.
     QStringList getActiveSubjects() const;
+
+    // Readers for property READ accessors, which must never throw: a value that is not text reads
+    // as null here instead of raising rowmaps::TypeError.
+    // The text under key, or null when it is missing, null or not text.
+    std::optional<QString> textOrNull(const QString &key) const;
+    // first_name when it is a non-empty text, else username when it is, else fallback.
+    QString displayName(const QString &fallback) const;
 
 signals:
     void changed();

@@ -8,28 +8,40 @@ namespace {
 
 struct IdCase {
     QVariantMap record;
-    std::optional<qint64> id; // nothing: ProfileError
+    std::optional<profile::Identity> identity; // nothing: ProfileError
 };
 
-class ProfileId : public ::testing::TestWithParam<IdCase> {};
+class ProfileIdentity : public ::testing::TestWithParam<IdCase> {};
 
-TEST_P(ProfileId, ReadsTheIdAsAnInteger) {
-    if (GetParam().id)
-        EXPECT_EQ(profile::userIdOf(GetParam().record), *GetParam().id);
-    else
-        EXPECT_THROW(profile::userIdOf(GetParam().record), profile::ProfileError);
+TEST_P(ProfileIdentity, ReadsTheIdAsAnIntegerAndTheNameAsText) {
+    const IdCase &c = GetParam();
+    if (!c.identity) {
+        EXPECT_THROW(profile::identityOf(c.record), profile::ProfileError);
+        return;
+    }
+    const profile::Identity identity = profile::identityOf(c.record);
+    EXPECT_EQ(identity.userId, c.identity->userId);
+    EXPECT_EQ(identity.username, c.identity->username);
 }
 
+const QVariant kNull = QVariant::fromValue(nullptr);
+
 INSTANTIATE_TEST_SUITE_P(
-    Records, ProfileId,
-    ::testing::Values(IdCase{{{"user_id", qint64(7)}, {"username", "a"}}, 7},
-                      IdCase{{{"user_id", "42"}, {"username", "a"}}, 42},
-                      IdCase{{{"user_id", 9.9}, {"username", "a"}}, 9},
-                      IdCase{{{"id", qint64(5)}, {"user_login", "a"}}, 5},
-                      IdCase{{{"user_id", QVariant::fromValue(nullptr)}, {"id", qint64(3)}, {"username", "a"}}, 3},
+    Records, ProfileIdentity,
+    ::testing::Values(IdCase{{{"user_id", qint64(7)}, {"username", "a"}}, profile::Identity{7, "a"}},
+                      IdCase{{{"user_id", "42"}, {"username", "a"}}, profile::Identity{42, "a"}},
+                      IdCase{{{"user_id", 9.9}, {"username", "a"}}, profile::Identity{9, "a"}},
+                      IdCase{{{"id", qint64(5)}, {"user_login", "b"}}, profile::Identity{5, "b"}},
+                      IdCase{{{"user_id", kNull}, {"id", qint64(3)}, {"username", "a"}}, profile::Identity{3, "a"}},
+                      // A null name reads as missing, for the name as for the id.
+                      IdCase{{{"user_id", qint64(3)}, {"username", kNull}, {"user_login", "b"}},
+                             profile::Identity{3, "b"}},
+                      IdCase{{{"user_id", qint64(3)}, {"username", qint64(1234)}}, profile::Identity{3, "1234"}},
                       IdCase{{{"user_id", "12a"}, {"username", "a"}}, std::nullopt},
                       IdCase{{{"user_id", true}, {"username", "a"}}, std::nullopt},
-                      IdCase{{{"user_id", qint64(7)}}, std::nullopt}, IdCase{{{"username", "a"}}, std::nullopt}));
+                      IdCase{{{"user_id", qint64(7)}}, std::nullopt},
+                      IdCase{{{"user_id", qint64(7)}, {"username", kNull}}, std::nullopt},
+                      IdCase{{{"username", "a"}}, std::nullopt}));
 
 QVariantMap learner(const QString &grade, const QStringList &subjects) {
     QVariantMap user{{"studentgrade", grade}};

@@ -92,6 +92,19 @@ TEST(SyncInfoProviderTest, AFailedWriteKeepsTheValueInMemory) {
     EXPECT_EQ(log.matching("SyncInfoProvider: FAILED to save sync track 'lessons_sync' to DB. Error: ").size(), 1);
 }
 
+TEST(SyncInfoProviderTest, AWriteTheStoreReportsAsFailedIsNotLoggedAsSaved) {
+    TestContext ctx;
+    // The store catches its own error, logs it and returns 0.
+    ctx->database().database().exec("DROP TABLE sync_tracking");
+    SyncInfoProvider &info = ctx->syncInfoProvider();
+    LogCapture log;
+    info.upsertSyncTrack({"lessons_sync", "42"});
+    EXPECT_EQ(info.getLastSyncDate(), "42");
+    EXPECT_EQ(log.matching("DB Helper: Error upserting sync track for 'lessons_sync': ").size(), 1);
+    EXPECT_TRUE(log.matching("upserted and saved to DB.").isEmpty()) << log.joined().toStdString();
+    EXPECT_EQ(log.matching("SyncInfoProvider: FAILED to save sync track 'lessons_sync' to DB. Error: ").size(), 1);
+}
+
 TEST(SyncInfoProviderTest, SetAllKeepsTheLaterOfOneNameAndClearLeavesTheDatabase) {
     TestContext ctx;
     SyncInfoProvider &info = ctx->syncInfoProvider();

@@ -2,6 +2,8 @@
 #include "session/UserProvider.h"
 #include "LogCapture.h"
 #include "TestContext.h"
+#include "admin/AdminDashboardPage.h"
+#include "dashboard/DashboardPage.h"
 #include "data/DatabaseHelper.h"
 #include "data/RowMaps.h"
 
@@ -83,6 +85,49 @@ TEST(UserProviderTest, AValueOfTheWrongTypeIsATypeError) {
 
     EXPECT_THROW(provider.setDayTrackerFromDb({{"ActiveDay", "3"}}), rowmaps::TypeError);
     EXPECT_THROW(provider.setDayTrackerFromDb({{"EndDate", 20251205}}), rowmaps::TypeError);
+}
+
+struct GreetingCase {
+    const char *name;
+    QVariantMap user;
+    QString learner; // DashboardPage::greeting
+    QString admin;   // AdminDashboardPage::greeting
+};
+
+// The greetings are property READ accessors: a throw there would end the program, so they read
+// the map without ever throwing, whatever types it holds.
+TEST(UserProviderTest, GreetingsNeverThrowAndFallBackToTheUserName) {
+    const QVariant null = QVariant::fromValue(nullptr);
+    const GreetingCase cases[] = {
+        {"first name", {{"first_name", "Anna"}, {"username", "anna7"}}, "Welkom, Anna", "Welcome, Anna"},
+        {"English", {{"first_name", "Anna"}, {"preferredlanguage", "English"}}, "Welcome, Anna", "Welcome, Anna"},
+        {"empty first name", {{"first_name", ""}, {"username", "anna7"}}, "Welkom, anna7", "Welcome, anna7"},
+        {"no names", {{"first_name", null}}, "Welkom, Gebruiker", "Welcome, User"},
+        {"no names in English", {{"preferredlanguage", "Engels"}}, "Welcome, User", "Welcome, User"},
+        {"numbers where text belongs",
+         {{"first_name", qint64(12345)}, {"username", 7.5}, {"preferredlanguage", qint64(1)}},
+         "Welkom, Gebruiker",
+         "Welcome, User"},
+        {"a number as first name",
+         {{"first_name", qint64(12345)}, {"username", "anna7"}},
+         "Welkom, anna7",
+         "Welcome, anna7"},
+    };
+    TestContext ctx;
+    const auto learnerHome = makePage<DashboardPage>(ctx.context());
+    const auto adminHome = makePage<AdminDashboardPage>(ctx.context());
+    for (const GreetingCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        ctx->userProvider().setUser(c.user, std::nullopt);
+        QString learner, admin;
+        EXPECT_NO_THROW(learner = learnerHome->greeting());
+        EXPECT_NO_THROW(admin = adminHome->greeting());
+        EXPECT_EQ(learner.toStdString(), c.learner.toStdString());
+        EXPECT_EQ(admin.toStdString(), c.admin.toStdString());
+    }
+    ctx->userProvider().clearUser();
+    EXPECT_EQ(learnerHome->greeting(), "Welkom, Gebruiker");
+    EXPECT_EQ(ctx->userProvider().textOrNull("first_name"), std::nullopt);
 }
 
 TEST(UserProviderTest, DayTrackerNotifiesOnceWhenAnyValueDiffersAndAlwaysLogs) {

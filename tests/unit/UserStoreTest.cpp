@@ -75,6 +75,53 @@ TEST_F(UserStoreTest, LooksUpUpdatesAndRefusesUnknownColumns) {
     EXPECT_EQ(db().getAllZuvUsers().size(), 1);
 }
 
+TEST_F(UserStoreTest, AStoredProfileWithAnotherIdGivesWayToTheServersId) {
+    // Found by its user name, but the server now gives the account another id.
+    db().insertZuvUser({{"user_id", 5}, {"username", "sipho"}, {"first_name", "Sipho"}, {"last_name", "Old"}});
+    ASSERT_TRUE(db().getZuvUserByIdOrUsername(6, "sipho"));
+
+    LogCapture log;
+    EXPECT_TRUE(db().updateZuvUserOrReplace(6, {{"user_id", 6}, {"username", "sipho"}, {"first_name", "Sipho"}}));
+    QList<QVariantMap> all = db().getAllZuvUsers();
+    ASSERT_EQ(all.size(), 1);
+    EXPECT_EQ(all[0].value("user_id").toLongLong(), 6);
+    EXPECT_TRUE(rowmaps::isNull(all[0].value("last_name"))) << "the old row is replaced, not merged";
+    EXPECT_EQ(log.matching("DB Helper: No zuvuser row with user_id 6").size(), 1);
+
+    // The same id again: an update in place that keeps what the map does not set.
+    db().updateZuvUser(6, {{"last_name", "Nkosi"}});
+    EXPECT_FALSE(db().updateZuvUserOrReplace(6, {{"user_id", 6}, {"role", "um_user"}}));
+    all = db().getAllZuvUsers();
+    ASSERT_EQ(all.size(), 1);
+    EXPECT_EQ(all[0].value("last_name"), "Nkosi");
+    EXPECT_EQ(all[0].value("role"), "um_user");
+}
+
+TEST_F(UserStoreTest, TheSessionMapIsTheRowAsStored) {
+    // A server record may carry numbers, flags and lists where the table keeps text.
+    db().insertZuvUser({{"user_id", 7},
+                        {"username", "n"},
+                        {"first_name", qint64(12345)},
+                        {"studentgrade", 7.5},
+                        {"nickname", true},
+                        {"subject1", QVariantList{"Wiskunde", 3}},
+                        {"subject2", QVariant::fromValue(nullptr)}});
+    const QVariantMap user = db().getZuvUserMap(7);
+    EXPECT_EQ(user, (QVariantMap{{"user_id", qint64(7)},
+                                 {"username", "n"},
+                                 {"first_name", "12345"},
+                                 {"studentgrade", "7.5"},
+                                 {"nickname", "1"},
+                                 {"subject1", R"(["Wiskunde",3])"}}));
+    EXPECT_EQ(user.value("user_id").typeId(), QMetaType::LongLong);
+    for (auto it = user.cbegin(); it != user.cend(); ++it)
+        if (it.key() != "user_id") {
+            EXPECT_EQ(it.value().typeId(), QMetaType::QString) << it.key().toStdString();
+        }
+
+    EXPECT_THROW(db().getZuvUserMap(8), std::runtime_error);
+}
+
 TEST_F(UserStoreTest, CountsPendingUploadsAndUniqueLessonDaysOfTheUser) {
     addTask(7, "Grade 6", "1", "1", {}, "Wiskunde", "pending_upload");
     addTask(7, "Grade 6", "2", "1", {}, "Wiskunde", "pending_upload");
