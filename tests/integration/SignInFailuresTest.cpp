@@ -62,6 +62,8 @@ struct RequestFailure {
     int attempts;
 };
 
+void PrintTo(const RequestFailure &c, std::ostream *out) { *out << c.name; }
+
 class SignInRequestFailures : public SignInFailures, public ::testing::WithParamInterface<RequestFailure> {};
 
 TEST_P(SignInRequestFailures, AreToldByKindAndRetriedOnlyWhenAnotherAttemptMayHelp) {
@@ -155,6 +157,8 @@ struct ProfileFailure {
     const char *failingSql; // run before the sign-in; nullptr: none
     QString logLine;
 };
+
+void PrintTo(const ProfileFailure &c, std::ostream *out) { *out << c.name; }
 
 class SignInProfileFailures : public SignInFailures, public ::testing::WithParamInterface<ProfileFailure> {};
 
