@@ -50,6 +50,10 @@ ApiService::ApiService(const QString &serverBaseUrl, Timeouts timeouts)
 
 ApiService::~ApiService() = default;
 
+void ApiService::setNetworkAccessManager(std::unique_ptr<QNetworkAccessManager> network) {
+    m_network = std::move(network);
+}
+
 QNetworkRequest ApiService::_request(const QUrl &url, bool isLogin, const QString &token) const {
     QNetworkRequest request(url);
     request.setRawHeader("Content-Type", "application/json; charset=UTF-8");

@@ -3,11 +3,11 @@
 #include "net/HttpHelpers.h"
 #include "net/LoginResponse.h"
 
+#include <QCoro/QCoroTask>
 #include <QString>
 #include <QUrl>
 #include <QVariantList>
 #include <QVariantMap>
-#include <QCoro/QCoroTask>
 
 #include <chrono>
 #include <memory>
@@ -42,14 +42,19 @@ public:
     QString baseUrl() const { return m_baseUrl; }
     const Timeouts &timeouts() const { return m_timeouts; }
 
+    // For tests, before any request runs: other time-outs, and another manager for the requests
+    // (e.g. one that fails host lookups without asking the system resolver).
+    void setTimeouts(Timeouts timeouts) { m_timeouts = timeouts; }
+    void setNetworkAccessManager(std::unique_ptr<QNetworkAccessManager> network);
+
     QCoro::Task<LoginResponse> login(QString username, QString password);
     QCoro::Task<QVariantMap> getUserDetails(QString userId, QString token);
     // One page of up to 100 lessons changed after the cursor (seconds since the epoch).
-    QCoro::Task<QVariantList> getZuvLessons(QString preferredlanguage, QString studentGrade,
-                                            QString token, qint64 updatedAfter);
+    QCoro::Task<QVariantList> getZuvLessons(QString preferredlanguage, QString studentGrade, QString token,
+                                            qint64 updatedAfter);
     // 0 whenever the server does not say; only transport and blocked-network failures escape.
-    QCoro::Task<qint64> getZuvLessonsTotalCount(QString preferredlanguage, QString studentGrade,
-                                                QString token, qint64 updatedAfter);
+    QCoro::Task<qint64> getZuvLessonsTotalCount(QString preferredlanguage, QString studentGrade, QString token,
+                                                qint64 updatedAfter);
     QCoro::Task<QVariantMap> updateZuvLesson(QVariantMap body, qint64 lessonId, QString token);
 
 private:
@@ -57,8 +62,8 @@ private:
     QUrl _lessonsUrl(bool countOnly, const QString &preferredlanguage, const QString &studentGrade,
                      qint64 updatedAfter) const;
     // Sends and applies the blocked-network check before anyone looks at the status.
-    QCoro::Task<http::Answer> _send(QString endpointName, QNetworkRequest request, QByteArray verb,
-                                    QByteArray body, std::chrono::milliseconds timeout);
+    QCoro::Task<http::Answer> _send(QString endpointName, QNetworkRequest request, QByteArray verb, QByteArray body,
+                                    std::chrono::milliseconds timeout);
     static bool _isHtmlResponse(const http::Answer &answer);
     static void _validateJsonResponse(const http::Answer &answer, const QString &endpointName);
 

@@ -2,6 +2,7 @@
 // every kind of failure reaches the caller.
 #include "DevServer.h"
 #include "LogCapture.h"
+#include "NoDnsNetwork.h"
 #include "TestContext.h"
 #include "foundation/Errors.h"
 #include "net/ApiService.h"
@@ -466,8 +467,15 @@ TEST_F(ApiServiceTest, RequestsThatGetNoAnswerReachTheCallerAsTransportErrors) {
         if (!c.fault.isEmpty()) {
             ASSERT_TRUE(server().injectFault(c.fault));
         }
-        // Only the time-out cases get short time-outs, so a slow resolver still reports the lookup.
         ApiService api(c.baseUrl, c.kind == TransportError::Kind::Timeout ? shortTimeouts : ApiService::Timeouts{});
+        // The name fails without asking the resolver, which on a machine without DNS can wait longer
+        // than the test may take.
+        const NoDnsNetwork *noDns = nullptr;
+        if (c.kind == TransportError::Kind::HostLookup) {
+            auto network = std::make_unique<NoDnsNetwork>();
+            noDns = network.get();
+            api.setNetworkAccessManager(std::move(network));
+        }
         try {
             c.call(api, token());
             ADD_FAILURE() << "no error";
@@ -483,6 +491,9 @@ TEST_F(ApiServiceTest, RequestsThatGetNoAnswerReachTheCallerAsTransportErrors) {
             EXPECT_EQ(errorText(error), error.text());
         } catch (const std::exception &error) {
             ADD_FAILURE() << "not a transport error: " << error.what();
+        }
+        if (noDns) {
+            EXPECT_EQ(noDns->requested(), QList<QUrl>{QUrl(c.baseUrl + "/wp-json/quelto/v1/users/2")});
         }
     }
 }

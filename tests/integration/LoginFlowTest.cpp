@@ -1,66 +1,15 @@
 // Signing in against the local learning server: validation, the one-user-per-device policy, the
 // attempts and their messages, and what a successful sign-in leaves on the device.
-#include "DevServer.h"
 #include "LogCapture.h"
-#include "TestContext.h"
-#include "data/DatabaseHelper.h"
+#include "SignInFixture.h"
 #include "foundation/DialogService.h"
-#include "foundation/Navigator.h"
-#include "login/LoginData.h"
-#include "login/LoginScreen.h"
 #include "session/UserProvider.h"
-
-#include <QJsonObject>
-#include <SQLiteCpp/SQLiteCpp.h>
-#include <gtest/gtest.h>
 
 namespace {
 
 using namespace std::chrono_literals;
 
-class LoginFlow : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(server.start()) << server.errorString().toStdString();
-        t = std::make_unique<TestContext>(server.baseUrl());
-        screen = makePage<LoginScreen>(t->context());
-        (*t)->navigator().push(screen);
-        server.reset();
-    }
-
-    std::optional<QVariantMap> signIn(const QString &username, const QString &password = zuv::demo::kPassword) {
-        LoginData &form = (*t)->loginData();
-        form.setUsername(username);
-        form.setPassword(password);
-        return await(form.login(screen));
-    }
-
-    int loginRequests() {
-        int count = 0;
-        for (const auto &request : server.requests())
-            if (request.toObject().value("path").toString() == "/wp-json/jwt-auth/v1/token") ++count;
-        return count;
-    }
-
-    SQLite::Database &db() { return (*t)->database().database(); }
-    int rows(const char *table) { return db().execAndGet(std::string("SELECT COUNT(*) FROM ") + table).getInt(); }
-
-    void storeUser(qint64 id, const QString &username, int pendingUploads = 0) {
-        (*t)->database().insertZuvUser({{"user_id", id}, {"username", username}, {"role", "um_user"}});
-        db().exec("INSERT INTO lessonslocal (idonserver, userid, daynr) VALUES (900, " + std::to_string(id) + ", 1)");
-        for (int i = 0; i < pendingUploads; ++i)
-            db().exec("INSERT INTO useractivities (userid, sync_status, id_on_server) VALUES (" + std::to_string(id) +
-                      ", 'pending_upload', " + std::to_string(100 + i) + ")");
-    }
-
-    static QString technical(const QVariantMap &result, const char *key) {
-        return result.value("technicalDetails").toMap().value(key).toString();
-    }
-
-    DevServer server;
-    std::unique_ptr<TestContext> t;
-    std::shared_ptr<LoginScreen> screen;
-};
+class LoginFlow : public SignInFixture {};
 
 TEST_F(LoginFlow, EmptyFieldsSendNothing) {
     EXPECT_EQ(signIn("  ", ""), std::nullopt);
