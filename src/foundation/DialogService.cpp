@@ -1,12 +1,15 @@
 #include "DialogService.h"
 
 #include <QCoroSignal>
+#include <QTimer>
+#include <algorithm>
 
-// One shown or queued dialog, with the signal its flow awaits.
+// One shown or queued dialog, with its owner and the signal its flow awaits.
 class DialogRequest : public QObject {
     Q_OBJECT
 public:
     DialogSpec spec;
+    QPointer<Page> owner;
     QString answer;
     bool done = false;
 signals:
@@ -14,21 +17,28 @@ signals:
 };
 
 DialogService::~DialogService() {
-    // A flow still waiting when the application goes away gets the outside-tap answer.
+    // A flow still waiting when the application goes away gets the empty answer.
     auto queue = std::move(m_queue);
     if (m_current) finish({});
-    for (auto &pending : queue) {
-        pending->done = true;
-        emit pending->finished();
-    }
+    for (auto &pending : queue)
+        m_closed.push_back(pending);
+    resumeClosed();
 }
 
-QCoro::Task<QString> DialogService::show(DialogSpec spec) {
+QCoro::Task<QString> DialogService::show(StillShown owner, DialogSpec spec) {
+    if (!owner()) co_return QString();
     m_history.append(spec);
     if (m_answerer) co_return m_answerer(spec);
 
     auto pending = std::make_shared<DialogRequest>();
     pending->spec = std::move(spec);
+    pending->owner = owner.page();
+    Page *page = owner.page();
+    const auto closeIfGone = [this, page] {
+        if (!page->mounted()) closeFor(page);
+    };
+    connect(page, &Page::mountedChanged, pending.get(), closeIfGone);
+    connect(page, &QObject::destroyed, pending.get(), [this, page] { closeFor(page); });
     m_queue.push_back(pending);
     if (!m_current) showNext();
     if (!pending->done) co_await qCoro(pending.get(), &DialogRequest::finished);
@@ -51,6 +61,36 @@ void DialogService::finish(const QString &answer) {
     emit currentChanged();
     emit pending->finished();
     if (!m_current) showNext();
+}
+
+void DialogService::closeFor(const Page *owner) {
+    const auto owned = [owner](const std::shared_ptr<DialogRequest> &request) {
+        return request->owner == owner || request->owner.isNull();
+    };
+    for (auto it = m_queue.begin(); it != m_queue.end();) {
+        if (owned(*it)) {
+            m_closed.push_back(*it);
+            it = m_queue.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (m_current && owned(m_current)) {
+        m_closed.push_back(std::move(m_current));
+        m_current.reset();
+        emit currentChanged();
+        showNext();
+    }
+    for (auto &request : m_closed)
+        request->done = true;
+    if (!m_closed.empty()) QTimer::singleShot(0, this, &DialogService::resumeClosed);
+}
+
+void DialogService::resumeClosed() {
+    auto closed = std::move(m_closed);
+    m_closed.clear();
+    for (auto &request : closed)
+        emit request->finished();
 }
 
 void DialogService::answer(const QString &buttonId) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/StillShown.h"
+
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
@@ -8,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class DialogRequest;
 
@@ -31,8 +34,20 @@ struct DialogSpec {
     QVariantMap extra;
 };
 
-// Shows one dialog at a time and hands the answer back to the awaiting flow: the id of the pressed
-// button, or an empty text when a tap outside closed it. Tests install a scripted answerer instead.
+// Shows one dialog at a time and hands the answer back to the awaiting flow.
+//
+// A dialog belongs to the page that opened it (its owner, a StillShown handle; Page::showDialog
+// passes the page itself). While the owner is not shown, show() shows nothing and answers empty at
+// once; when the owner leaves the navigation stack, its open and queued dialogs close with the empty
+// answer, so no dialog outlives its screen and no answer reaches a flow whose screen is gone.
+//
+// The answer is the id of the pressed button, or empty when no button was pressed: a tap outside
+// (or Esc) closed the dialog, or it was not shown or closed with its screen. A flow that must tell
+// "not shown" apart checks its screen after the await, as it does after every await anyway
+// (mounted() on a page, the StillShown handle in a runner). The awaiting flow is resumed from the
+// event loop, not from inside the navigation that closed the screen.
+//
+// Tests install a scripted answerer, which answers every dialog whose owner is shown.
 class DialogService : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool open READ isOpen NOTIFY currentChanged)
@@ -50,13 +65,14 @@ public:
     using Answerer = std::function<QString(const DialogSpec &)>;
     ~DialogService() override;
 
-    QCoro::Task<QString> show(DialogSpec spec);
+    QCoro::Task<QString> show(StillShown owner, DialogSpec spec);
 
     // From the view: a button was pressed, or the user tapped outside / pressed Esc.
     Q_INVOKABLE void answer(const QString &buttonId);
     Q_INVOKABLE void dismiss();
 
     void setScriptedAnswerer(Answerer answerer) { m_answerer = std::move(answerer); }
+    // Every dialog shown (or answered by the script), in order.
     const QList<DialogSpec> &history() const { return m_history; }
 
     bool isOpen() const { return bool(m_current); }
@@ -75,9 +91,14 @@ signals:
 private:
     void showNext();
     void finish(const QString &answer);
+    // The owner of these requests left the stack: they close with the empty answer.
+    void closeFor(const Page *owner);
+    void resumeClosed();
 
     std::shared_ptr<DialogRequest> m_current;
     std::deque<std::shared_ptr<DialogRequest>> m_queue;
+    // Closed with their screen; their flows resume on the next event loop turn.
+    std::vector<std::shared_ptr<DialogRequest>> m_closed;
     Answerer m_answerer;
     QList<DialogSpec> m_history;
     int m_serial = 0;

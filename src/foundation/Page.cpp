@@ -1,7 +1,30 @@
 #include "Page.h"
 
-#include <QPointer>
+#include "foundation/AppContext.h"
+#include "foundation/DialogService.h"
+#include "foundation/Errors.h"
+#include "foundation/Logging.h"
+#include "foundation/StillShown.h"
+
 #include <QTimer>
+
+namespace {
+
+// The launched flow: holds the page and the claim of its busy flag until the flow has ended.
+QCoro::Task<> launched(std::shared_ptr<Page> page, std::optional<BusyFlag::Claim> claim,
+                       std::function<QCoro::Task<>()> start) {
+    std::exception_ptr escaped;
+    try {
+        co_await start();
+    } catch (...) {
+        escaped = std::current_exception();
+    }
+    if (escaped)
+        zlog::line(QString::fromLatin1(page->metaObject()->className()) + ": Flow failed: " + errorText(escaped));
+    claim.reset();
+}
+
+} // namespace
 
 Page::Page(AppContext &context) : m_context(context) {}
 
@@ -17,3 +40,11 @@ void Page::setMounted(bool mounted) {
         });
     }
 }
+
+QCoro::Task<> Page::run(std::optional<BusyFlag::Claim> claim, std::function<QCoro::Task<>()> start) {
+    return launched(shared_from_this(), std::move(claim), std::move(start));
+}
+
+QCoro::Task<> Page::done() { co_return; }
+
+QCoro::Task<QString> Page::showDialog(DialogSpec spec) { return m_context.dialogs().show(*this, std::move(spec)); }

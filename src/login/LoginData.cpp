@@ -7,7 +7,6 @@
 #include "foundation/DialogService.h"
 #include "foundation/Errors.h"
 #include "foundation/Logging.h"
-#include "foundation/Page.h"
 #include "login/ProfileRecord.h"
 #include "net/ApiService.h"
 #include "platform/Connectivity.h"
@@ -108,8 +107,13 @@ bool LoginData::_validateInputs() {
     return !m_usernameError && !m_passwordError;
 }
 
-void LoginData::_setLoading(bool loading) {
-    m_isLoading = loading;
+void LoginData::clearForm() {
+    m_username.clear();
+    m_password.clear();
+    m_usernameError.reset();
+    m_passwordError.reset();
+    m_isPasswordVisible = false;
+    emit formChanged();
     emit changed();
 }
 
@@ -142,8 +146,8 @@ QVariantMap LoginData::_failure(const QString &message, const QString &errorCode
                                              {"timestamp", m_context.clock().nowIsoString()}}}};
 }
 
-void LoginData::_clearSession(const std::shared_ptr<Page> &screen) {
-    if (screen && screen->mounted()) m_context.userProvider().clearUser();
+void LoginData::_clearSession(const StillShown &screen) {
+    if (screen()) m_context.userProvider().clearUser();
 }
 
 QCoro::Task<> LoginData::deleteStoredCredentials() {
@@ -156,23 +160,24 @@ QCoro::Task<> LoginData::deleteStoredCredentials() {
     }
 }
 
-QCoro::Task<std::optional<QVariantMap>> LoginData::login(std::shared_ptr<Page> screen) {
-    // 1. Inputs, and one sign-in at a time.
+QCoro::Task<std::optional<QVariantMap>> LoginData::login(StillShown screen) {
+    // 1. Inputs, and one sign-in at a time. From here on the form may change under the flow (the
+    // view locks it, a test may not): the sign-in uses what it held now.
     if (!_validateInputs()) co_return std::nullopt;
-    if (m_isLoading) co_return std::nullopt;
-    _setLoading(true);
+    const std::optional<BusyFlag::Claim> loading = m_isLoading.claim();
+    if (!loading) co_return std::nullopt;
     const QString username = m_username;
     const QString password = m_password;
 
     // 2. Connectivity.
     if (!co_await _hasInternetConnection()) {
-        _setLoading(false);
+        m_isLoading.set(false);
         _clearSession(screen);
         co_return _failure(kNoInternet, "NO_INTERNET", "No internet connection detected");
     }
 
     // 3. A different user's data on this device.
-    if (auto refused = co_await _checkPreviousUser(screen)) co_return refused;
+    if (auto refused = co_await _checkPreviousUser(screen, username)) co_return refused;
 
     // 4. Up to three attempts.
     Attempts state;
@@ -181,7 +186,9 @@ QCoro::Task<std::optional<QVariantMap>> LoginData::login(std::shared_ptr<Page> s
         try {
             const LoginResponse answer = co_await m_apiService->login(username, password);
             state.lastResponse = answer;
-            const bool usable = answer.success == true && answer.data && answer.data->token && answer.data->id;
+            // An empty token is no token.
+            const bool usable = answer.success == true && answer.data && answer.data->token &&
+                                !answer.data->token->isEmpty() && answer.data->id;
             if (!usable) {
                 _clearSession(screen);
                 state.message = _mapErrorCodeToMessage(answer.code, answer.message);
@@ -213,9 +220,10 @@ QCoro::Task<std::optional<QVariantMap>> LoginData::login(std::shared_ptr<Page> s
     }
 
     // 5. Outcome.
-    _setLoading(false);
+    m_isLoading.set(false);
     if (state.lastResponse && state.lastResponse->success == true && state.userRecord && !state.profileFailed) {
         const QVariantMap record = *state.userRecord;
+        clearForm();
         co_return QVariantMap{{"success", true}, {"zuvUserDetails", record}, {"role", record.value("role")}};
     }
     _clearSession(screen);
@@ -231,49 +239,43 @@ QCoro::Task<std::optional<QVariantMap>> LoginData::login(std::shared_ptr<Page> s
     co_return _failure(message, errorCode, rawMessage);
 }
 
-QCoro::Task<std::optional<QVariantMap>> LoginData::_checkPreviousUser(std::shared_ptr<Page> screen) {
-    auto shown = [&screen] { return screen && screen->mounted(); };
+QCoro::Task<std::optional<QVariantMap>> LoginData::_checkPreviousUser(StillShown screen, QString username) {
     std::optional<QVariantMap> stored;
     int pending = 0;
     try {
         stored = m_context.database().getAnyZuvUser();
-        if (!stored || comparableName(stored->value("username").toString()) == comparableName(m_username))
+        if (!stored || comparableName(stored->value("username").toString()) == comparableName(username))
             co_return std::nullopt;
-        _setLoading(false);
+        m_isLoading.set(false);
         pending = m_context.database().countPendingUploadsForUser(stored->value("user_id").toLongLong());
     } catch (const std::exception &e) {
         // The device's own data could not be read: stop here rather than risk another user's work.
         const QString text = errorText(e);
         zlog::line("LoginData: Could not check the previous user: " + text);
-        _setLoading(false);
         co_return _failure(kLocalDataError, "LOCAL_DATA_ERROR", text);
     }
 
+    // The dialogs belong to the sign-in screen: when it is not shown they are not either, and the
+    // answer is empty (nothing confirmed).
     if (pending > 0) {
-        if (shown()) {
-            DialogSpec warning{.title = "Sinkroniseer Eers",
-                               .body = "Die huidige gebruiker het ongesinkroniseerde data. Sinkroniseer asseblief eers "
-                                       "voordat jy met 'n ander gebruiker inteken.",
-                               .buttons = {{"ok", "OK"}},
-                               .defaultButton = "ok",
-                               .variant = "login"};
-            co_await m_context.dialogs().show(warning);
-        }
+        DialogSpec warning{.title = "Sinkroniseer Eers",
+                           .body = "Die huidige gebruiker het ongesinkroniseerde data. Sinkroniseer asseblief eers "
+                                   "voordat jy met 'n ander gebruiker inteken.",
+                           .buttons = {{"ok", "OK"}},
+                           .defaultButton = "ok",
+                           .variant = "login"};
+        co_await m_context.dialogs().show(screen, warning);
         co_return _failure("Inteken geblokkeer. Sinkroniseer eers die huidige gebruiker se data.",
                            "PENDING_SYNC_REQUIRED", "User has " + QString::number(pending) + " pending upload(s)");
     }
 
-    bool confirmed = false;
-    if (shown()) {
-        DialogSpec question{.title = "Nuwe gebruiker opgespoor",
-                            .body = "Al die data op hierdie toestel sal permanent verwyder word om die nuwe gebruiker "
-                                    "te akkommodeer. Die nuwe gebruiker sal alles moet sinkroniseer.\n\nGaan voort?",
-                            .buttons = {{"cancel", "Kanselleer", "plain"}, {"continue", "Ja, gaan voort"}},
-                            .defaultButton = "cancel",
-                            .variant = "login"};
-        confirmed = co_await m_context.dialogs().show(question) == QLatin1String("continue");
-    }
-    if (!confirmed)
+    DialogSpec question{.title = "Nuwe gebruiker opgespoor",
+                        .body = "Al die data op hierdie toestel sal permanent verwyder word om die nuwe gebruiker "
+                                "te akkommodeer. Die nuwe gebruiker sal alles moet sinkroniseer.\n\nGaan voort?",
+                        .buttons = {{"cancel", "Kanselleer", "plain"}, {"continue", "Ja, gaan voort"}},
+                        .defaultButton = "cancel",
+                        .variant = "login"};
+    if (co_await m_context.dialogs().show(screen, question) != QLatin1String("continue"))
         co_return _failure("Inteken gekanselleer.", "USER_CANCELLED",
                            "User cancelled login due to different user detection");
 
@@ -285,16 +287,16 @@ QCoro::Task<std::optional<QVariantMap>> LoginData::_checkPreviousUser(std::share
         co_return _failure(kLocalDataError, "LOCAL_DATA_ERROR", text);
     }
     co_await deleteStoredCredentials();
-    if (shown()) {
+    if (screen()) {
         m_context.userProvider().clearUser();
         m_context.eventManagerProvider().clearAll();
         m_context.syncInfoProvider().clearSyncInfo();
     }
-    _setLoading(true);
+    m_isLoading.set(true);
     co_return std::nullopt;
 }
 
-QCoro::Task<> LoginData::_runProfileStep(Attempts &state, std::shared_ptr<Page> screen, qint64 id, QString token) {
+QCoro::Task<> LoginData::_runProfileStep(Attempts &state, StillShown screen, qint64 id, QString token) {
     // 1. The profile from the server.
     zlog::line("Fetching zuvuser details for user ID: " + QString::number(id));
     QVariantMap record;

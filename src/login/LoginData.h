@@ -1,5 +1,8 @@
 #pragma once
 
+#include "foundation/BusyFlag.h"
+#include "foundation/StillShown.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
@@ -9,14 +12,21 @@
 
 class AppContext;
 class ApiService;
-class Page;
 
 // The sign-in form's state and the sign-in itself: checks the inputs and the connection, protects
 // the data of a previous user of this device, signs in with up to three attempts, caches the
 // profile and its day tracker, fills the session and reports one result map to the screen.
+//
+// It lives as long as the program, so it holds the form: the sign-in fields show username and
+// password and write every edit back (setUsername, setPassword). A failed sign-in keeps them for
+// correcting; a successful one clears them, and so does every sign-out (clearForm), so the password
+// does not stay in memory and a later sign-in screen never signs the previous person in.
 class LoginData : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QString username READ username NOTIFY changed)
+    // The form's values, as the fields show them; notified only when the form is cleared (the
+    // fields themselves are the source of every edit).
+    Q_PROPERTY(QString username READ username NOTIFY formChanged)
+    Q_PROPERTY(QString password READ password NOTIFY formChanged)
     Q_PROPERTY(QString usernameError READ usernameError NOTIFY changed)
     Q_PROPERTY(QString passwordError READ passwordError NOTIFY changed)
     Q_PROPERTY(bool isPasswordVisible READ isPasswordVisible NOTIFY changed)
@@ -37,7 +47,7 @@ public:
     bool hasUsernameError() const { return m_usernameError.has_value(); }
     bool hasPasswordError() const { return m_passwordError.has_value(); }
     bool isPasswordVisible() const { return m_isPasswordVisible; }
-    bool isLoading() const { return m_isLoading; }
+    bool isLoading() const { return m_isLoading.isSet(); }
 
     // Stores the text trimmed; does not notify.
     Q_INVOKABLE void setUsername(const QString &text);
@@ -46,11 +56,16 @@ public:
     Q_INVOKABLE void togglePasswordVisibility();
     Q_INVOKABLE void clearErrors();
     Q_INVOKABLE void validateAllFields();
+    // Empties both fields, their errors and the password's visibility; notifies. A successful
+    // sign-in calls it, and so does every sign-out.
+    Q_INVOKABLE void clearForm();
 
-    // Signs in. Nothing when the inputs are invalid or a sign-in is already running; otherwise
-    // {"success": true, "zuvUserDetails", "role"} or {"success": false, "message", "technicalDetails"}.
-    // screen: the sign-in screen; dialogs and the session are touched only while it is shown.
-    QCoro::Task<std::optional<QVariantMap>> login(std::shared_ptr<Page> screen);
+    // Signs in with the name and password the form holds when it starts. Nothing when the inputs
+    // are invalid or a sign-in is already running; otherwise {"success": true, "zuvUserDetails",
+    // "role"} or {"success": false, "message", "technicalDetails"}. isLoading is set while it runs
+    // (lowered while a dialog waits for the user) and is false on every exit. screen: the sign-in
+    // screen; its dialogs belong to it, and the session is touched only while it is shown.
+    QCoro::Task<std::optional<QVariantMap>> login(StillShown screen);
 
     // Deletes "auth_token", "user_id" and "username" in that order; a failing store is only logged.
     QCoro::Task<> deleteStoredCredentials();
@@ -60,6 +75,7 @@ public:
 
 signals:
     void changed();
+    void formChanged();
 
 private:
     struct Attempts;
@@ -68,10 +84,9 @@ private:
     QCoro::Task<bool> _hasInternetConnection();
     static QString _mapErrorCodeToMessage(const std::optional<QString> &code,
                                           const std::optional<QString> &serverMessage);
-    QCoro::Task<std::optional<QVariantMap>> _checkPreviousUser(std::shared_ptr<Page> screen);
-    QCoro::Task<> _runProfileStep(Attempts &state, std::shared_ptr<Page> screen, qint64 id, QString token);
-    void _clearSession(const std::shared_ptr<Page> &screen);
-    void _setLoading(bool loading);
+    QCoro::Task<std::optional<QVariantMap>> _checkPreviousUser(StillShown screen, QString username);
+    QCoro::Task<> _runProfileStep(Attempts &state, StillShown screen, qint64 id, QString token);
+    void _clearSession(const StillShown &screen);
     QVariantMap _failure(const QString &message, const QString &errorCode, const QString &rawMessage) const;
 
     AppContext &m_context;
@@ -81,5 +96,5 @@ private:
     std::optional<QString> m_usernameError;
     std::optional<QString> m_passwordError;
     bool m_isPasswordVisible = false;
-    bool m_isLoading = false;
+    BusyFlag m_isLoading{[this] { emit changed(); }};
 };

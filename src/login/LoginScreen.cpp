@@ -1,13 +1,12 @@
 #include "LoginScreen.h"
 
-#include "admin/AdminDashboardPage.h"
-#include "dashboard/DashboardPage.h"
 #include "data/DatabaseHelper.h"
 #include "foundation/AppContext.h"
 #include "foundation/DialogService.h"
 #include "foundation/Errors.h"
 #include "foundation/Logging.h"
 #include "foundation/Navigator.h"
+#include "foundation/Routes.h"
 #include "foundation/ToastService.h"
 #include "login/LoginData.h"
 #include "platform/SecureStorage.h"
@@ -31,22 +30,17 @@ LoginData &LoginScreen::loginData() const { return context().loginData(); }
 
 QObject *LoginScreen::loginDataObject() const { return &context().loginData(); }
 
-void LoginScreen::attemptLogin() { _attemptLogin(); }
-
 void LoginScreen::usernameSubmitted() { loginData().validateAllFields(); }
 
 void LoginScreen::passwordSubmitted() {
     loginData().validateAllFields();
-    if (!loginData().isLoading()) _attemptLogin();
+    if (!loginData().isLoading()) attemptLogin();
 }
 
-void LoginScreen::handleReset() { _handleReset(); }
-
 QCoro::Task<> LoginScreen::_attemptLogin() {
-    auto self = keepAlive();
     if (loginData().isLoading()) co_return;
     emit focusCleared();
-    const std::optional<QVariantMap> result = co_await loginData().login(self);
+    const std::optional<QVariantMap> result = co_await loginData().login(*this);
     if (!mounted() || !result) co_return;
 
     if (result->value("success").toBool()) {
@@ -58,11 +52,7 @@ QCoro::Task<> LoginScreen::_attemptLogin() {
             if (mounted()) co_await _showClosedProfileDialog();
             co_return;
         }
-        if (!mounted()) co_return;
-        if (role == QLatin1String("um_admin"))
-            context().navigator().replace(makePage<AdminDashboardPage>(context()));
-        else
-            context().navigator().replace(makePage<DashboardPage>(context()));
+        if (mounted()) context().navigator().replaceNamed(routes::homeForRole(role));
         co_return;
     }
 
@@ -84,7 +74,7 @@ QCoro::Task<> LoginScreen::_showErrorDialog(QString message, QVariantMap technic
                                                 "\nBoodskap: " + orNotAvailable(technicalDetails.value("rawMessage")) +
                                                 "\nTyd: " + orNotAvailable(technicalDetails.value("timestamp")));
     }
-    co_await context().dialogs().show(failure);
+    co_await showDialog(failure);
 }
 
 QCoro::Task<> LoginScreen::_showClosedProfileDialog() {
@@ -93,18 +83,18 @@ QCoro::Task<> LoginScreen::_showClosedProfileDialog() {
                       .buttons = {{"ok", "OK"}},
                       .defaultButton = "ok",
                       .variant = "login"};
-    co_await context().dialogs().show(closed);
+    co_await showDialog(closed);
 }
 
 QCoro::Task<> LoginScreen::_handleReset() {
-    auto self = keepAlive();
     DialogSpec confirm{.title = "Stel Terug",
                        .body = "Al die data op hierdie toestel sal permanent verwyder word. Hierdie aksie kan nie "
                                "ongedaan gemaak word nie.\n\nGaan voort?",
                        .buttons = {{"no", "Kanselleer", "plain"}, {"yes", "Ja, stel terug", "destructive"}},
                        .defaultButton = "no",
                        .variant = "login"};
-    if (co_await context().dialogs().show(confirm) != QLatin1String("yes")) co_return;
+    // Closed with the screen (a sign-in that moved on) is not a yes.
+    if (co_await showDialog(confirm) != QLatin1String("yes")) co_return;
 
     std::optional<QString> failure;
     try {

@@ -5,13 +5,15 @@ import QtQuick.Layouts
 import Zuv1
 
 // The sign-in screen: one card with the logo, the two fields, the sign-in button, the support chat
-// link and the reset link. All decisions live in LoginScreen and LoginData.
+// link and the reset link. All decisions live in LoginScreen and LoginData. The fields show
+// LoginData's form and write every edit back; they and the reset link are locked while a sign-in runs.
 Rectangle {
     id: root
     objectName: "loginScreen"
     property var controller
     readonly property var form: controller ? controller.loginData : null
     readonly property bool compact: height < 600
+    readonly property bool busy: form ? form.isLoading : false
     color: Theme.pageBackground
 
     Connections {
@@ -58,6 +60,8 @@ Rectangle {
                     compact: root.compact
                     errorText: root.form ? root.form.usernameError : ""
                     inputName: "usernameInput"
+                    text: root.form ? root.form.username : ""
+                    enabled: !root.busy
                     onEdited: text => root.form.setUsername(text)
                     onSubmitted: root.submitUsername()
                     Component.onCompleted: input.forceActiveFocus()
@@ -72,6 +76,8 @@ Rectangle {
                     compact: root.compact
                     errorText: root.form ? root.form.passwordError : ""
                     inputName: "passwordInput"
+                    text: root.form ? root.form.password : ""
+                    enabled: !root.busy
                     echoMode: root.form && root.form.isPasswordVisible ? TextInput.Normal : TextInput.Password
                     onEdited: text => root.form.setPassword(text)
                     onSubmitted: root.controller.passwordSubmitted()
@@ -147,6 +153,7 @@ Rectangle {
                     }
                     ItemDelegate {
                         objectName: "resetLink"
+                        enabled: !root.busy
                         icon.source: "../ui/assets/images/refresh.png"
                         icon.color: "transparent"
                         icon.width: root.compact ? 20 : 24

@@ -2,8 +2,9 @@
 
 #include "foundation/AppContext.h"
 #include "foundation/Navigator.h"
+#include "foundation/Routes.h"
 
 void StartupLoadingPage::didMount() {
     // Until the state restore exists, every start goes to the sign-in screen.
-    context().navigator().replaceNamed(QStringLiteral("/login"));
+    context().navigator().replaceNamed(routes::kLogin);
 }

@@ -1,9 +1,11 @@
-// Signing in against the local learning server: validation, the one-user-per-device policy, the
-// attempts and their messages, and what a successful sign-in leaves on the device.
+// Signing in against the local learning server: validation, the form, the one-user-per-device
+// policy, the attempts and their messages, and what a successful sign-in leaves on the device.
 #include "LogCapture.h"
 #include "SignInFixture.h"
 #include "foundation/DialogService.h"
 #include "session/UserProvider.h"
+
+#include <QSignalSpy>
 
 namespace {
 
@@ -54,6 +56,75 @@ TEST_F(LoginFlow, SuccessCachesTheProfileAndStoresTheCredentials) {
     ASSERT_FALSE(personal.isEmpty());
     EXPECT_FALSE(all.contains(personal));
     EXPECT_FALSE((*t)->loginData().isLoading());
+}
+
+TEST_F(LoginFlow, FormIsKeptAfterAFailureAndClearedAfterASuccess) {
+    LoginData &form = (*t)->loginData();
+    QSignalSpy formChanged(&form, &LoginData::formChanged);
+    ASSERT_FALSE(signIn("learner.af7", "not-the-password")->value("success").toBool());
+    EXPECT_EQ(form.username(), "learner.af7") << "kept for correcting";
+    EXPECT_EQ(form.password(), "not-the-password");
+    EXPECT_EQ(formChanged.count(), 0);
+
+    ASSERT_TRUE(signIn("learner.af7")->value("success").toBool());
+    EXPECT_EQ(form.username(), "");
+    EXPECT_EQ(form.password(), "") << "the password does not stay in memory";
+    EXPECT_EQ(formChanged.count(), 1) << "the fields hear of it";
+
+    // A later sign-in screen with empty fields signs nobody in again.
+    const int before = loginRequests();
+    EXPECT_EQ(await(form.login(screen)), std::nullopt);
+    EXPECT_EQ(form.passwordError(), "Wagwoord word vereis.");
+    EXPECT_EQ(loginRequests(), before);
+
+    // Sign-out clears it the same way.
+    form.setUsername("learner.af7");
+    form.setPassword("half-typed");
+    form.togglePasswordVisibility();
+    form.clearForm();
+    EXPECT_EQ(form.username(), "");
+    EXPECT_EQ(form.password(), "");
+    EXPECT_FALSE(form.isPasswordVisible());
+    EXPECT_FALSE(form.hasUsernameError());
+}
+
+TEST_F(LoginFlow, EmptyTokenIsNoToken) {
+    LogCapture log;
+    ASSERT_TRUE(
+        server.injectFault({{"method", "POST"},
+                            {"path", "/wp-json/jwt-auth/v1/token"},
+                            {"status", 200},
+                            {"contentType", "application/json"},
+                            {"body", R"({"success":true,"data":{"token":"","id":2,"user_nicename":"learner-af7"}})"}}));
+    const auto result = signIn("learner.af7");
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->value("success").toBool());
+    EXPECT_EQ(result->value("message"), LoginData::kServerOffline);
+    EXPECT_EQ(loginRequests(), 1);
+    EXPECT_EQ(requestsTo("/wp-json/quelto/v1/users/"), 0) << "no profile is asked for with an empty token";
+    EXPECT_FALSE(log.contains("LoginData: Token stored in secure storage."));
+    EXPECT_TRUE(t->secureStorage().entries().isEmpty());
+    EXPECT_FALSE((*t)->userProvider().isLoggedIn());
+}
+
+TEST_F(LoginFlow, TheNameCheckedAgainstThePreviousUserIsTheOneSignedIn) {
+    // The name is edited while the connectivity probe runs; the check must still see the name that
+    // is being signed in, not the edited field.
+    storeUser(42, "someone.else");
+    LoginData &form = (*t)->loginData();
+    t->duringHostLookup = [&form] { form.setUsername("someone.else"); };
+    QStringList asked;
+    (*t)->dialogs().setScriptedAnswerer([&](const DialogSpec &spec) {
+        asked << spec.title;
+        return QStringLiteral("cancel");
+    });
+    const auto result = signIn("learner.af7");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(asked, QStringList{"Nuwe gebruiker opgespoor"});
+    EXPECT_EQ(technical(*result, "errorCode"), "USER_CANCELLED");
+    EXPECT_EQ(loginRequests(), 0);
+    EXPECT_EQ(rows("zuvuser"), 1);
+    EXPECT_EQ(rows("lessonslocal"), 1);
 }
 
 TEST_F(LoginFlow, SameUserInAnotherCaseKeepsTheData) {

@@ -46,6 +46,14 @@ protected:
         return await((*t)->loginData().login(screen));
     }
 
+    // Requests the server received whose path starts with pathStart.
+    int requestsTo(const QString &pathStart) {
+        int count = 0;
+        for (const auto &request : server.requests())
+            if (request.toObject().value("path").toString().startsWith(pathStart)) ++count;
+        return count;
+    }
+
     // Sign-in requests the server received (a dropped connection may count twice: Qt sends again).
     int loginRequests() {
         int count = 0;

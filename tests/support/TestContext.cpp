@@ -2,6 +2,25 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
+// The fake connectivity, with the test's hook run during each lookup.
+class ProbedConnectivity final : public Connectivity {
+public:
+    ProbedConnectivity(FakeConnectivity &fake, std::function<void()> &hook) : m_fake(fake), m_hook(hook) {}
+    QStringList connectionKinds() const override { return m_fake.connectionKinds(); }
+    QCoro::Task<QStringList> lookupHost(QString host, std::chrono::milliseconds timeout) override {
+        if (m_hook) m_hook();
+        return m_fake.lookupHost(std::move(host), timeout);
+    }
+
+private:
+    FakeConnectivity &m_fake;
+    std::function<void()> &m_hook;
+};
+
+} // namespace
+
 TestContext::TestContext(const QString &serverBaseUrl) {
     EXPECT_TRUE(m_dir.isValid());
     Settings settings;
@@ -23,9 +42,9 @@ TestContext::TestContext(const QString &serverBaseUrl) {
     auto preferences = std::make_unique<MemoryPreferences>();
     m_preferences = preferences.get();
     services.preferences = std::move(preferences);
-    auto connectivity = std::make_unique<FakeConnectivity>();
-    m_connectivity = connectivity.get();
-    services.connectivity = std::move(connectivity);
+    m_fakeConnectivity = std::make_unique<FakeConnectivity>();
+    m_connectivity = m_fakeConnectivity.get();
+    services.connectivity = std::make_unique<ProbedConnectivity>(*m_fakeConnectivity, duringHostLookup);
     auto wakeLock = std::make_unique<MemoryWakeLock>();
     m_wakeLock = wakeLock.get();
     services.wakeLock = std::move(wakeLock);

@@ -11,6 +11,7 @@
 #include <QCoro/QCoroTask>
 #include <QTemporaryDir>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -25,6 +26,10 @@ public:
     AppContext *operator->() { return m_context.get(); }
     QString dataDir() const { return m_dir.path(); }
 
+    // Runs inside every host lookup, while the connectivity probe is in flight: what a user does
+    // during the probe (edit a field, press a button) goes here.
+    std::function<void()> duringHostLookup;
+
     TestClock &clock() { return *m_clock; }
     MemorySecureStorage &secureStorage() { return *m_secureStorage; }
     MemoryPreferences &preferences() { return *m_preferences; }
@@ -37,6 +42,7 @@ private:
     TestClock *m_clock;
     MemorySecureStorage *m_secureStorage;
     MemoryPreferences *m_preferences;
+    std::unique_ptr<FakeConnectivity> m_fakeConnectivity;
     FakeConnectivity *m_connectivity;
     MemoryWakeLock *m_wakeLock;
     RecordingUrlLauncher *m_urlLauncher;

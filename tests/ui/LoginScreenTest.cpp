@@ -1,9 +1,10 @@
-// The sign-in screen offscreen against the local server: keyboard, the locked profile, the reset
-// and the failure dialog.
+// The sign-in screen offscreen against the local server: keyboard, the form, the locked profile,
+// the home of each role, the reset and the failure dialog.
 #include "login/LoginScreen.h"
 #include "DevServer.h"
 #include "LogCapture.h"
 #include "UiHarness.h"
+#include "admin/AdminDashboardPage.h"
 #include "dashboard/DashboardPage.h"
 #include "data/DatabaseHelper.h"
 #include "foundation/DialogService.h"
@@ -36,6 +37,15 @@ protected:
         return count;
     }
 
+    // The next sign-in request waits this long at the server, so a test can act while it runs.
+    void slowSignIn(int ms) {
+        ASSERT_TRUE(server.injectFault(
+            {{"method", "POST"}, {"path", "/wp-json/jwt-auth/v1/token"}, {"action", "delay"}, {"delayMs", ms}}));
+    }
+
+    QString text(const char *name) { return item(name)->property("text").toString(); }
+    bool enabled(const char *name) { return item(name)->property("enabled").toBool(); }
+
     void typeText(const char *text) {
         for (const char *c = text; *c; ++c)
             QTest::keyClick(m_window, *c);
@@ -66,6 +76,88 @@ TEST_F(LoginScreenView, KeyboardMovesOnAndEnterNeverSignsInTwice) {
     EXPECT_FALSE(app().navigator().back()) << "back does not return to the sign-in screen";
 }
 
+TEST_F(LoginScreenView, FieldsShowTheFormAndAreLockedWhileSigningIn) {
+    // The form outlives its screen: a new sign-in screen shows what it holds, never an empty-looking
+    // field over a stored value.
+    app().loginData().setUsername("learner.af7");
+    app().loginData().setPassword(zuv::demo::kPassword);
+    app().navigator().replaceAllNamed("/login");
+    ASSERT_TRUE(waitFor([&] { return item("usernameInput") && text("usernameInput") == "learner.af7"; }));
+    EXPECT_EQ(text("passwordInput"), zuv::demo::kPassword);
+
+    slowSignIn(400);
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, item("signInButton")->mapToScene(QPointF(20, 20)).toPoint());
+    ASSERT_TRUE(waitFor([&] { return app().loginData().isLoading(); }));
+    EXPECT_FALSE(enabled("usernameInput"));
+    EXPECT_FALSE(enabled("passwordInput"));
+    EXPECT_FALSE(enabled("resetLink"));
+    EXPECT_TRUE(enabled("supportLink"));
+    ASSERT_TRUE(waitFor([&] { return app().navigator().top<DashboardPage>() != nullptr; }, 15000));
+    EXPECT_EQ(app().loginData().username(), "");
+    EXPECT_EQ(app().loginData().password(), "");
+
+    // The next sign-in screen (after a sign-out) starts empty.
+    app().navigator().replaceAllNamed("/login");
+    ASSERT_TRUE(waitFor([&] { return screen() && item("usernameInput"); }));
+    EXPECT_EQ(text("usernameInput"), "");
+    EXPECT_EQ(text("passwordInput"), "");
+    EXPECT_TRUE(enabled("usernameInput"));
+
+    // Typing reaches the form; clearing the form empties the fields.
+    item("usernameInput")->forceActiveFocus();
+    typeText("jan");
+    EXPECT_EQ(app().loginData().username(), "jan");
+    app().loginData().clearForm();
+    EXPECT_EQ(text("usernameInput"), "");
+}
+
+TEST_F(LoginScreenView, EachRoleLandsOnItsHomeAndBackIsRefused) {
+    struct Case {
+        const char *username;
+        std::function<bool()> landed;
+    };
+    const Case cases[] = {
+        {"admin", [&] { return app().navigator().top<AdminDashboardPage>() != nullptr; }},
+        {"learner.af7", [&] { return app().navigator().top<DashboardPage>() != nullptr; }},
+    };
+    app().dialogs().setScriptedAnswerer([](const DialogSpec &) { return QStringLiteral("continue"); });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.username);
+        app().navigator().replaceAllNamed("/login");
+        app().loginData().setUsername(c.username);
+        app().loginData().setPassword(zuv::demo::kPassword);
+        await(screen()->launch(&LoginScreen::_attemptLogin));
+        EXPECT_TRUE(c.landed());
+        EXPECT_EQ(app().navigator().depth(), 1);
+        EXPECT_FALSE(app().navigator().back()) << "back does not return to the sign-in screen";
+    }
+}
+
+TEST_F(LoginScreenView, AResetQuestionClosesWhenTheSignInMovesOn) {
+    DatabaseHelper &db = app().database();
+    db.insertZuvUser({{"user_id", qint64(2)}, {"username", "learner.af7"}, {"role", "um_user"}});
+    db.database().exec("INSERT INTO lessonslocal (idonserver, userid, daynr) VALUES (900, 2, 1)");
+
+    slowSignIn(400);
+    app().loginData().setUsername("learner.af7");
+    app().loginData().setPassword(zuv::demo::kPassword);
+    auto signIn = screen()->launch(&LoginScreen::_attemptLogin);
+    ASSERT_TRUE(app().loginData().isLoading());
+    auto reset = screen()->launch(&LoginScreen::_handleReset);
+    ASSERT_TRUE(app().dialogs().isOpen());
+    EXPECT_EQ(app().dialogs().title(), "Stel Terug");
+
+    await(std::move(signIn));
+    ASSERT_NE(app().navigator().top<DashboardPage>(), nullptr);
+    EXPECT_FALSE(app().dialogs().isOpen()) << "the question went with its screen";
+    app().dialogs().answer("yes"); // a late tap on the vanished button
+    await(std::move(reset));
+    EXPECT_EQ(db.getAllZuvUsers().size(), 1) << "nothing was wiped under the dashboard";
+    EXPECT_EQ(db.database().execAndGet("SELECT COUNT(*) FROM lessonslocal").getInt(), 1);
+    EXPECT_TRUE(context().secureStorage().entries().contains("auth_token"));
+    EXPECT_TRUE(app().toasts().history().isEmpty());
+}
+
 TEST_F(LoginScreenView, LockedProfileStaysOnTheScreenWithoutASession) {
     app().loginData().setUsername("learner.locked");
     app().loginData().setPassword(zuv::demo::kPassword);
@@ -92,13 +184,13 @@ TEST_F(LoginScreenView, ResetAsksFirstThenEmptiesTheDevice) {
         EXPECT_EQ(spec.title, "Stel Terug");
         return answer;
     });
-    await(screen()->_handleReset());
+    await(screen()->launch(&LoginScreen::_handleReset));
     EXPECT_EQ(db.getAllZuvUsers().size(), 1);
     EXPECT_EQ(context().secureStorage().entries().size(), 2);
     EXPECT_TRUE(app().toasts().history().isEmpty());
 
     answer = "yes";
-    await(screen()->_handleReset());
+    await(screen()->launch(&LoginScreen::_handleReset));
     EXPECT_TRUE(db.getAllZuvUsers().isEmpty());
     EXPECT_EQ(db.database().execAndGet("SELECT COUNT(*) FROM lessonslocal").getInt(), 0);
     EXPECT_TRUE(context().secureStorage().entries().isEmpty());

@@ -37,13 +37,14 @@ TEST_F(Shell, LoadsTheStoredLightTheme) {
 TEST_F(Shell, DialogsWorkByKeyboard) {
     startAtLogin();
     DialogService &dialogs = context()->dialogs();
+    Page &screen = *context()->navigator().currentPage(); // the dialogs belong to the sign-in screen
     DialogSpec spec{.title = "Stel Terug",
                     .body = "Gaan voort?",
                     .buttons = {{"no", "Kanselleer", "plain"}, {"yes", "Ja, stel terug", "destructive"}},
                     .defaultButton = "no"};
     auto focused = [&](const char *name) { return item(name) && item(name)->hasActiveFocus(); };
 
-    auto first = dialogs.show(spec);
+    auto first = dialogs.show(screen, spec);
     ASSERT_TRUE(waitFor([&] { return focused("dialogButton_no"); })) << "the default button has the focus";
     QTest::keyClick(m_window, Qt::Key_Escape);
     QCoreApplication::processEvents();
@@ -54,7 +55,7 @@ TEST_F(Shell, DialogsWorkByKeyboard) {
     EXPECT_EQ(await(std::move(first)), "yes");
 
     spec.dismissible = true;
-    auto second = dialogs.show(spec);
+    auto second = dialogs.show(screen, spec);
     ASSERT_TRUE(waitFor([&] { return focused("dialogButton_no"); }));
     QTest::keyClick(m_window, Qt::Key_Escape);
     EXPECT_EQ(await(std::move(second)), QString()) << "Esc closes a dialog that a tap outside closes";

@@ -1,8 +1,12 @@
-// Navigation, "mounted", the keep-alive of running flows, dialogs and the message bar.
+// Navigation, "mounted", launched flows, dialogs that belong to their page, the home route of each
+// role, and the message bar.
+#include "LogCapture.h"
 #include "TestContext.h"
+#include "admin/AdminDashboardPage.h"
 #include "dashboard/DashboardPage.h"
 #include "foundation/DialogService.h"
 #include "foundation/Navigator.h"
+#include "foundation/Routes.h"
 #include "foundation/ToastService.h"
 #include "login/LoginScreen.h"
 #include "startup/AppRoutes.h"
@@ -35,17 +39,34 @@ public:
     bool navigated = false;
 
     QCoro::Task<> run() {
-        auto keep = keepAlive();
         context().database().database().exec("INSERT INTO sync_tracking VALUES ('lessons_sync', '100')");
         DialogSpec question{
             .title = "Gaan voort?", .buttons = {{"no", "Kanselleer"}, {"yes", "Ja"}}, .defaultButton = "yes"};
-        const QString answer = co_await context().dialogs().show(question);
+        const QString answer = co_await showDialog(question);
         finished = true;
         if (!mounted()) co_return;
         if (answer == "yes") {
             navigated = true;
             context().navigator().replaceNamed("/dashboard");
         }
+    }
+};
+
+// A screen with a busy flag whose flow waits for a dialog and may then fail.
+class BusyPage : public Page {
+    Q_OBJECT
+public:
+    using Page::Page;
+    QString viewName() const override { return QStringLiteral("test/Busy.qml"); }
+    BusyFlag isWorking{[this] { ++busyChanges; }};
+    int busyChanges = 0;
+    int runs = 0;
+
+    QCoro::Task<> work(QString failure) {
+        ++runs;
+        DialogSpec spec{.title = "Werk", .buttons = {{"ok", "OK"}}};
+        co_await showDialog(spec);
+        if (!failure.isEmpty()) throw std::runtime_error(failure.toStdString());
     }
 };
 
@@ -123,13 +144,14 @@ TEST(Flows, ScreenClosedWhileAwaitingADialog) {
     t->navigator().pushNamed("/login");
     t->navigator().push(page);
     QuestionPage *raw = page.get();
-    auto flow = raw->run();
+    auto flow = raw->launch(&QuestionPage::run);
     page.reset(); // only the navigator and the flow hold the page now
 
     ASSERT_TRUE(t->dialogs().isOpen());
     t->navigator().pop(); // the user leaves while the question is open
-    EXPECT_NE(watch, nullptr) << "the running flow keeps its page alive";
+    EXPECT_FALSE(t->dialogs().isOpen()) << "the question closes with its screen";
     t->dialogs().answer("yes");
+    EXPECT_NE(watch, nullptr) << "the running flow keeps its page alive";
     await(std::move(flow));
 
     EXPECT_TRUE(raw->finished);
@@ -141,6 +163,36 @@ TEST(Flows, ScreenClosedWhileAwaitingADialog) {
     EXPECT_EQ(watch, nullptr) << "the page goes once the flow lets go";
 }
 
+TEST(Flows, LaunchRefusesASecondStartLogsFailuresAndAlwaysClearsTheBusyFlag) {
+    TestContext t;
+    auto page = makePage<BusyPage>(t.context());
+    t->navigator().push(page);
+    LogCapture log;
+
+    auto first = page->launch(page->isWorking, &BusyPage::work, QString());
+    EXPECT_TRUE(page->isWorking.isSet());
+    auto second = page->launch(page->isWorking, &BusyPage::work, QString());
+    await(std::move(second));
+    EXPECT_EQ(page->runs, 1) << "a second start while busy is refused";
+    t->dialogs().answer("ok");
+    await(std::move(first));
+    EXPECT_FALSE(page->isWorking.isSet());
+
+    auto failing = page->launch(page->isWorking, &BusyPage::work, QStringLiteral("skyf is vol"));
+    t->dialogs().answer("ok");
+    await(std::move(failing));
+    EXPECT_FALSE(page->isWorking.isSet()) << "a flow that throws still clears its flag";
+    EXPECT_TRUE(log.contains("BusyPage: Flow failed: skyf is vol")) << log.joined().toStdString();
+    EXPECT_EQ(page->busyChanges, 4);
+
+    // A flow whose screen closes mid-way ends too, and lets go of the flag.
+    auto closed = page->launch(page->isWorking, &BusyPage::work, QString());
+    t->navigator().clear();
+    await(std::move(closed));
+    EXPECT_FALSE(page->isWorking.isSet());
+    EXPECT_EQ(page->runs, 3);
+}
+
 TEST(Flows, MountedScreenNavigatesOnTheAnswer) {
     TestContext t;
     registerAppRoutes(t.context());
@@ -150,20 +202,29 @@ TEST(Flows, MountedScreenNavigatesOnTheAnswer) {
         EXPECT_EQ(spec.title, "Gaan voort?");
         return spec.defaultButton;
     });
-    await(page->run());
+    await(page->launch(&QuestionPage::run));
     EXPECT_TRUE(page->navigated);
     EXPECT_NE(t->navigator().top<DashboardPage>(), nullptr);
     EXPECT_FALSE(page->mounted());
 }
 
+// A context with one screen on the stack, to own the dialogs.
+struct DialogFixture {
+    TestContext t;
+    std::shared_ptr<PlainPage> screen = makePage<PlainPage>(t.context(), "Screen");
+    DialogService &dialogs = t->dialogs();
+    DialogFixture() { t->navigator().push(screen); }
+};
+
 TEST(Dialogs, AnswersDismissalAndQueue) {
-    DialogService dialogs;
+    DialogFixture f;
+    DialogService &dialogs = f.dialogs;
     DialogSpec locked{
         .title = "Profiel Gesluit", .buttons = {{"ok", "OK"}}, .defaultButton = "ok", .dismissible = false};
     DialogSpec failure{.title = "Inteken Misluk", .buttons = {{"ok", "OK"}}, .dismissible = true};
 
-    auto first = dialogs.show(locked);
-    auto second = dialogs.show(failure);
+    auto first = f.screen->showDialog(locked);
+    auto second = f.screen->showDialog(failure);
     EXPECT_EQ(dialogs.title(), "Profiel Gesluit") << "one dialog at a time, in order";
     dialogs.dismiss();
     EXPECT_TRUE(dialogs.isOpen()) << "a tap outside does nothing where it is not allowed";
@@ -180,9 +241,41 @@ TEST(Dialogs, AnswersDismissalAndQueue) {
     EXPECT_EQ(dialogs.history().size(), 2);
 }
 
+TEST(Dialogs, CloseWithThePageThatOpenedThem) {
+    DialogFixture f;
+    auto top = makePage<PlainPage>(f.t.context(), "Top");
+    f.t->navigator().push(top);
+
+    auto topFirst = top->showDialog({.title = "Stel Terug", .buttons = {{"yes", "Ja, stel terug"}}});
+    auto below = f.screen->showDialog({.title = "Onder", .buttons = {{"ok", "OK"}}});
+    auto topQueued = top->showDialog({.title = "Tweede", .buttons = {{"ok", "OK"}}});
+    ASSERT_EQ(f.dialogs.title(), "Stel Terug");
+
+    f.t->navigator().pop();
+    EXPECT_EQ(f.dialogs.title(), "Onder") << "the open and the queued dialog of the closed page are gone";
+    f.dialogs.answer("yes");
+    EXPECT_EQ(await(std::move(topFirst)), QString()) << "closed with its page: no button was pressed";
+    EXPECT_EQ(await(std::move(topQueued)), QString());
+    EXPECT_EQ(f.dialogs.title(), "Onder") << "the other page's dialog stays";
+    f.dialogs.answer("ok");
+    EXPECT_EQ(await(std::move(below)), "ok");
+
+    // A page that is not shown opens nothing, scripted or not.
+    EXPECT_EQ(await(top->showDialog({.title = "Laat", .buttons = {{"ok", "OK"}}})), QString());
+    f.dialogs.setScriptedAnswerer([](const DialogSpec &spec) { return spec.buttons.first().id; });
+    EXPECT_EQ(await(top->showDialog({.title = "Laat", .buttons = {{"ok", "OK"}}})), QString());
+    EXPECT_EQ(await(f.screen->showDialog({.title = "Nou", .buttons = {{"ok", "OK"}}})), "ok");
+    QStringList titles;
+    for (const DialogSpec &spec : f.dialogs.history())
+        titles << spec.title;
+    EXPECT_EQ(titles, (QStringList{"Stel Terug", "Onder", "Tweede", "Nou"}));
+}
+
 TEST(Dialogs, ButtonsReachTheView) {
-    DialogService dialogs;
-    auto task = dialogs.show({.title = "Stel Terug",
+    DialogFixture f;
+    DialogService &dialogs = f.dialogs;
+    auto task =
+        f.screen->showDialog({.title = "Stel Terug",
                               .buttons = {{"no", "Kanselleer", "plain"}, {"yes", "Ja, stel terug", "destructive"}},
                               .defaultButton = "no"});
     const QVariantList buttons = dialogs.buttons();
@@ -192,6 +285,27 @@ TEST(Dialogs, ButtonsReachTheView) {
     EXPECT_EQ(dialogs.defaultButton(), "no");
     dialogs.answer("no");
     EXPECT_EQ(await(std::move(task)), "no");
+}
+
+struct RoleCase {
+    QString role;
+    QString route;
+};
+
+TEST(Routes, EachRoleHasOneHomeAndEveryHomeIsRegistered) {
+    TestContext t;
+    registerAppRoutes(t.context());
+    const RoleCase cases[] = {
+        {"um_admin", "/admin"}, {"um_closed", "/login"},    {"um_user", "/dashboard"},
+        {"", "/dashboard"},     {"UM_ADMIN", "/dashboard"}, {"teacher", "/dashboard"},
+    };
+    for (const RoleCase &c : cases) {
+        EXPECT_EQ(routes::homeForRole(c.role), c.route) << c.role.toStdString();
+        EXPECT_TRUE(t->navigator().hasRoute(c.route)) << c.route.toStdString();
+    }
+    t->navigator().pushNamed(routes::homeForRole("um_admin"));
+    EXPECT_NE(t->navigator().top<AdminDashboardPage>(), nullptr);
+    EXPECT_FALSE(t->navigator().top<AdminDashboardPage>()->canGoBack());
 }
 
 TEST(Toasts, ANewMessageReplacesTheOldAndTimesOut) {
@@ -207,3 +321,5 @@ TEST(Toasts, ANewMessageReplacesTheOldAndTimesOut) {
 }
 
 } // namespace
+
+#include "NavigationAndDialogsTest.moc"

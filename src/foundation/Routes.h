@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// The named routes. Each screen's constructor is registered under its name in one place that knows
+// every screen (registerAppRoutes in startup/AppRoutes); features reach one another only by these
+// names, so no feature includes another feature's headers.
+namespace routes {
+
+inline const QString kStart = QStringLiteral("/");              // StartupLoadingPage
+inline const QString kLogin = QStringLiteral("/login");         // LoginScreen
+inline const QString kDashboard = QStringLiteral("/dashboard"); // DashboardPage, a learner's home
+inline const QString kAdmin = QStringLiteral("/admin");         // AdminDashboardPage, an administrator's home
+
+// The home of a signed-in user by the role of the profile: "um_admin" -> "/admin"; "um_closed"
+// (a locked profile) -> "/login", since a locked profile has no home and belongs on the sign-in
+// screen (the sign-in stays there and says so, the start-up goes there); any other role, or none
+// -> "/dashboard". The sign-in, the start-up and both sign-outs route through this one function.
+QString homeForRole(const QString &role);
+
+} // namespace routes
