@@ -51,6 +51,8 @@ function(zuv_add_test)
   endif()
   gtest_discover_tests(${T_NAME}
     TEST_PREFIX "${T_NAME}."
+    # Cases of a table are named by their index (Suite/Case/3), not by the bytes of their value.
+    NO_PRETTY_VALUES
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT ${ZUV_TEST_TIMEOUT}
     PROPERTIES ${properties})
