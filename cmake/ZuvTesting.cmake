@@ -1,4 +1,4 @@
-# zuv_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [GUI] [WILL_FAIL])
+# zuv_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [ENV <NAME=value>...] [GUI] [WILL_FAIL])
 # One GoogleTest executable per call. Its cases are registered with ctest one by one (found by running
 # the executable with --gtest_list_tests just before ctest runs them, so building never runs a
 # sanitizer binary), each under a 60 s time-out, so a hang names its case.
@@ -6,7 +6,7 @@
 # Every test process, the listing included, starts through tests/support/run-isolated.sh: it reads the
 # environment below, gives the process its own fresh HOME, XDG folders and TMPDIR (cases of one
 # executable run in parallel) and removes them afterwards, so a plain `ctest` writes nothing to the real
-# home. WILL_FAIL is for the leak canary only.
+# home. ENV adds variables for this executable only. WILL_FAIL is for the leak canary only.
 include(GoogleTest)
 find_package(GTest REQUIRED)
 
@@ -33,7 +33,7 @@ list(JOIN test_env "\n" test_env)
 file(GENERATE OUTPUT ${ZUV_TEST_ENV_FILE} CONTENT "${test_env}\n")
 
 function(zuv_add_test)
-  cmake_parse_arguments(T "GUI;WILL_FAIL" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI;WILL_FAIL" "NAME" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   # GUI tests get a QGuiApplication (offscreen), the others a QCoreApplication.
   if(T_GUI)
@@ -41,7 +41,7 @@ function(zuv_add_test)
   else()
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock zuv_test_main)
   endif()
-  set_property(TARGET ${T_NAME} PROPERTY CROSSCOMPILING_EMULATOR ${ZUV_TEST_LAUNCHER} ${ZUV_TEST_ENV_FILE})
+  set_property(TARGET ${T_NAME} PROPERTY CROSSCOMPILING_EMULATOR ${ZUV_TEST_LAUNCHER} ${ZUV_TEST_ENV_FILE} ${T_ENV} --)
 
   # The folder name (unit, integration, ui, ...) is the label: `ctest -L ui`.
   get_filename_component(kind ${CMAKE_CURRENT_SOURCE_DIR} NAME)

@@ -1,17 +1,23 @@
 #!/bin/sh
 # Runs one test process with the test environment and folders of its own.
-#   run-isolated.sh ENV_FILE PROGRAM [ARGUMENT...]
-# ENV_FILE holds NAME=VALUE lines (written by CMake), exported as they stand. HOME, the XDG folders and
-# TMPDIR point into a fresh folder under ZUV_TEST_SCRATCH, because ctest runs the cases of one executable
-# in parallel; nothing reaches the real home. The session bus address leads nowhere, so no test talks
-# to the desktop's bus or secret store, and none starts a bus of its own by accident.
-# The folder goes when the program ends; a test killed at its time-out leaves it in the build tree.
+#   run-isolated.sh ENV_FILE [NAME=VALUE...] -- PROGRAM [ARGUMENT...]
+# ENV_FILE holds NAME=VALUE lines (written by CMake), exported as they stand, then the NAME=VALUE
+# arguments (one test executable's own). HOME, the XDG folders and TMPDIR point into a fresh folder
+# under ZUV_TEST_SCRATCH, because ctest runs the cases of one executable in parallel; nothing reaches
+# the real home. The session bus address leads nowhere, so no test talks to the desktop's bus or secret
+# store, and none starts a bus of its own by accident. The folder goes when the program ends; a test
+# killed at its time-out leaves it in the build tree.
 set -eu
 env_file=$1
 shift
 while IFS= read -r line; do
   [ -n "$line" ] && export "$line"
 done <"$env_file"
+while [ "$1" != "--" ]; do
+  export "$1"
+  shift
+done
+shift
 
 mkdir -p "$ZUV_TEST_SCRATCH"
 scratch=$(mktemp -d "$ZUV_TEST_SCRATCH/run.XXXXXXXX")
