@@ -23,8 +23,6 @@ set(ZUV_SANITIZER_ENV
 set(test_env
   "QT_QPA_PLATFORM=offscreen"
   "ZUV_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-  # A killed test leaves its folder here, in the build tree.
-  "ZUV_TEST_SCRATCH=${PROJECT_BINARY_DIR}/tests/scratch"
   ${ZUV_SANITIZER_ENV})
 if(TARGET zuv1-devserver)
   list(APPEND test_env "ZUV_DEVSERVER_BIN=$<TARGET_FILE:zuv1-devserver>")

@@ -3,10 +3,11 @@
 #   run-isolated.sh ENV_FILE [NAME=VALUE...] -- PROGRAM [ARGUMENT...]
 # ENV_FILE holds NAME=VALUE lines (written by CMake), exported as they stand, then the NAME=VALUE
 # arguments (one test executable's own). HOME, the XDG folders and TMPDIR point into a fresh folder
-# under ZUV_TEST_SCRATCH, because ctest runs the cases of one executable in parallel; nothing reaches
-# the real home. The session bus address leads nowhere, so no test talks to the desktop's bus or secret
-# store, and none starts a bus of its own by accident. The folder goes when the program ends; a test
-# killed at its time-out leaves it in the build tree.
+# under the caller's TMPDIR (or /tmp), because ctest runs the cases of one executable in parallel;
+# nothing reaches the real home. The folder sits in the temporary folder, not the build tree, so that
+# socket paths under it stay short. The session bus address leads nowhere, so no test talks to the
+# desktop's bus or secret store, and none starts a bus of its own by accident. The folder goes when
+# the program ends.
 set -eu
 env_file=$1
 shift
@@ -19,8 +20,7 @@ while [ "$1" != "--" ]; do
 done
 shift
 
-mkdir -p "$ZUV_TEST_SCRATCH"
-scratch=$(mktemp -d "$ZUV_TEST_SCRATCH/run.XXXXXXXX")
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/zuv-test.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
