@@ -34,9 +34,11 @@ void Page::setMounted(bool mounted) {
     emit mountedChanged();
     if (mounted && !m_didMount) {
         m_didMount = true;
-        // Hold the page until the call has run, even if it is popped before then.
-        QTimer::singleShot(0, this, [self = shared_from_this()] {
-            if (self->mounted()) self->didMount();
+        // The queued call does not own the page: a page popped before then is dropped with its call.
+        // An owning call would release the page while Qt tears down the event queue at exit, where
+        // the deleteLater() of that release deadlocks.
+        QTimer::singleShot(0, this, [this] {
+            if (m_mounted) didMount();
         });
     }
 }

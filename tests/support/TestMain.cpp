@@ -10,6 +10,8 @@ int main(int argc, char **argv) {
     // No test ever touches a real user's data, config or caches.
     QStandardPaths::setTestModeEnabled(true);
     ::testing::InitGoogleTest(&argc, argv);
+    // Listing the cases (ctest does it to register them one by one) needs no application object.
+    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
 #ifdef ZUV_TEST_GUI
     QGuiApplication app(argc, argv);
 #else
