@@ -1,5 +1,7 @@
 #include "TestContext.h"
 
+#include "startup/AppRoutes.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -53,6 +55,8 @@ TestContext::TestContext(const QString &serverBaseUrl) {
     services.urlLauncher = std::move(launcher);
 
     m_context = std::make_unique<AppContext>(std::move(settings), std::move(services));
+    // The program's named routes, so a flow can navigate by route as it does in the program.
+    registerAppRoutes(*m_context);
 }
 
 TestContext::~TestContext() = default;
