@@ -1,4 +1,4 @@
-# zuv_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [ENV <NAME=value>...] [GUI] [WILL_FAIL])
+# zuv_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [ENV <NAME=value>...] [GUI] [EXPECT_LEAK])
 # One GoogleTest executable per call. Its cases are registered with ctest one by one (found by running
 # the executable with --gtest_list_tests just before ctest runs them, so building never runs a
 # sanitizer binary), each under a 60 s time-out, so a hang names its case.
@@ -6,7 +6,9 @@
 # Every test process, the listing included, starts through tests/support/run-isolated.sh: it reads the
 # environment below, gives the process its own fresh HOME, XDG folders and TMPDIR (cases of one
 # executable run in parallel) and removes them afterwards, so a plain `ctest` writes nothing to the real
-# home. ENV adds variables for this executable only. WILL_FAIL is for the leak canary only.
+# home. ENV adds variables for this executable only. EXPECT_LEAK is for the leak canary only: its cases
+# pass only when LeakSanitizer reports a leak made by the test's own code, whatever the exit code, so a
+# crash of another kind does not pass for the expected failure.
 include(GoogleTest)
 find_package(GTest REQUIRED)
 
@@ -31,7 +33,7 @@ list(JOIN test_env "\n" test_env)
 file(GENERATE OUTPUT ${ZUV_TEST_ENV_FILE} CONTENT "${test_env}\n")
 
 function(zuv_add_test)
-  cmake_parse_arguments(T "GUI;WILL_FAIL" "NAME" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "GUI;EXPECT_LEAK" "NAME" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   # GUI tests get a QGuiApplication (offscreen), the others a QCoreApplication.
   if(T_GUI)
@@ -44,8 +46,8 @@ function(zuv_add_test)
   # The folder name (unit, integration, ui, ...) is the label: `ctest -L ui`.
   get_filename_component(kind ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   set(properties TIMEOUT ${ZUV_TEST_TIMEOUT} LABELS ${kind})
-  if(T_WILL_FAIL)
-    list(APPEND properties WILL_FAIL TRUE)
+  if(T_EXPECT_LEAK)
+    list(APPEND properties PASS_REGULAR_EXPRESSION "ERROR: LeakSanitizer: detected memory leaks.*leakFromSlot")
   endif()
   gtest_discover_tests(${T_NAME}
     TEST_PREFIX "${T_NAME}."

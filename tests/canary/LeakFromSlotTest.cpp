@@ -1,5 +1,5 @@
-// Expected to fail (ctest WILL_FAIL): a slot run by the event loop makes a QObject that nobody deletes,
-// and the leak check at exit must report it and fail the process. If this case ever passes, the
+// Expected to fail: a slot run by the event loop makes a QObject that nobody deletes, and the leak check
+// at exit must report it (ctest passes the case only on that report, naming the slot). If this case ever passes, the
 // suppressions or the sanitizer options hide leaks made under the event loop, where almost all of the
 // program's code runs.
 #include <QEventLoop>
