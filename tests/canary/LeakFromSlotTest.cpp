@@ -1,7 +1,7 @@
 // Expected to fail: a slot run by the event loop makes a QObject that nobody deletes, and the leak check
-// at exit must report it (ctest passes the case only on that report, naming the slot). If this case ever passes, the
-// suppressions or the sanitizer options hide leaks made under the event loop, where almost all of the
-// program's code runs.
+// at exit must report it; ctest passes the case only on that report, naming the slot. If the report ever
+// stops coming, the suppressions or the sanitizer options hide leaks made under the event loop, where
+// almost all of the program's code runs.
 #include <QEventLoop>
 #include <QObject>
 #include <QTimer>
