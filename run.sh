@@ -54,7 +54,7 @@ wait_for() { # seconds, command...: polls the command until it succeeds or the t
   done
 }
 
-if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ ! -S "${XDG_RUNTIME_DIR:-/nonexistent}/bus" ]; then
   # Without a session bus, the D-Bus library would start one by itself, whose keyring then asks for a
   # new password on a display nobody may see. A private bus with an unlocked store of its own instead.
   session=$(mktemp -d)
