@@ -1,11 +1,11 @@
 // ApiService against zuv1-devserver over real HTTP: what each route sends, what it returns, and how
 // every kind of failure reaches the caller.
-#include "net/ApiService.h"
 #include "DevServer.h"
 #include "LogCapture.h"
 #include "NoDnsNetwork.h"
 #include "TestContext.h"
 #include "foundation/Errors.h"
+#include "net/ApiService.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -18,14 +18,16 @@
 using namespace std::chrono_literals;
 
 // Failure messages show texts, not UTF-16 units.
-inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString &text, std::ostream *out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
 const QString kLearner = QStringLiteral("learner.af7"); // user 2, grade 7, Afrikaans
-const QString kBlocked =
-    QStringLiteral("Exception: NETWORK_BLOCKING_API: Your network is blocking API requests. Please switch to a "
-                   "different network (WiFi/mobile data) and try again.");
+const QString kBlocked = QStringLiteral(
+    "Exception: NETWORK_BLOCKING_API: Your network is blocking API requests. Please switch to a "
+    "different network (WiFi/mobile data) and try again.");
 const QString kLoginPath = QStringLiteral("/wp-json/jwt-auth/v1/token");
 const QString kUserPath = QStringLiteral("/wp-json/quelto/v1/users/2");
 const QString kLessonsPath = QStringLiteral("/wp-json/zuvlessons/v1/zuvlessons");
@@ -127,8 +129,7 @@ TEST_F(ApiServiceTest, EveryRouteSendsItsRequestAndReturnsTheServersAnswerWithou
 
     const qint64 lessonId = first.value("id").toLongLong();
     const QVariantMap updated = await(api.updateZuvLesson(
-        {{QStringLiteral("selectedoption"), QStringLiteral("b")}, {QStringLiteral("daynr"), qint64(3)}}, lessonId,
-        token));
+        {{QStringLiteral("selectedoption"), QStringLiteral("b")}, {QStringLiteral("daynr"), qint64(3)}}, lessonId, token));
     EXPECT_EQ(updated.value("id").toLongLong(), lessonId);
     EXPECT_EQ(updated.value("selectedoption"), "b");
     EXPECT_EQ(updated.value("daynr").toLongLong(), 3);
@@ -146,8 +147,7 @@ TEST_F(ApiServiceTest, EveryRouteSendsItsRequestAndReturnsTheServersAnswerWithou
         {"POST", kLoginPath, "", nullptr},
         {"GET", kUserPath, "", "Bearer ***"},
         {"GET", kLessonsPath, "per_page=100&studentgrade=7&updated_after=0&preferredlanguage=Afrikaans", "Bearer ***"},
-        {"GET", kLessonsPath, "per_page=1&page=1&studentgrade=7&updated_after=0&preferredlanguage=Afrikaans",
-         "Bearer ***"},
+        {"GET", kLessonsPath, "per_page=1&page=1&studentgrade=7&updated_after=0&preferredlanguage=Afrikaans", "Bearer ***"},
         {"PUT", lessonPath, "", "Bearer ***"},
     };
     for (int i = 0; i < 5; ++i) {
@@ -174,8 +174,7 @@ TEST_F(ApiServiceTest, EveryRouteSendsItsRequestAndReturnsTheServersAnswerWithou
              QStringLiteral("Cursor (updated_after): 0"),
              "API Response: Received " + QString::number(lessons.size()) + " lessons",
              "Requesting Zuv Lessons Total Count from: " + root +
-                 "/zuvlessons/v1/"
-                 "zuvlessons?per_page=1&page=1&studentgrade=7&updated_after=0&preferredlanguage=Afrikaans",
+                 "/zuvlessons/v1/zuvlessons?per_page=1&page=1&studentgrade=7&updated_after=0&preferredlanguage=Afrikaans",
              "Total lessons to sync: " + QString::number(total),
              "Updating Zuv Lesson: " + root + "/zuvlessons/v1/zuvlessons/" + QString::number(lessonId),
          })
@@ -193,16 +192,13 @@ TEST_F(ApiServiceTest, LessonQueriesCarryTheLanguageOnlyWhenGivenAndEscapeTheirV
         const char *pageQuery;
     } cases[] = {
         {"", "7", 0, "per_page=100&studentgrade=7&updated_after=0"},
-        {"English", "Grade 7+&x=1", 1717000000,
-         "per_page=100&studentgrade=Grade%207%2B%26x%3D1&updated_after=1717000000&preferredlanguage=English"},
+        {"English", "Grade 7+&x=1", 1717000000, "per_page=100&studentgrade=Grade%207%2B%26x%3D1&updated_after=1717000000&preferredlanguage=English"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.pageQuery);
         server().reset();
-        (void)await(
-            api.getZuvLessons(QString::fromLatin1(c.language), QString::fromLatin1(c.grade), token(), c.cursor));
-        (void)await(api.getZuvLessonsTotalCount(QString::fromLatin1(c.language), QString::fromLatin1(c.grade), token(),
-                                                c.cursor));
+        (void)await(api.getZuvLessons(QString::fromLatin1(c.language), QString::fromLatin1(c.grade), token(), c.cursor));
+        (void)await(api.getZuvLessonsTotalCount(QString::fromLatin1(c.language), QString::fromLatin1(c.grade), token(), c.cursor));
         const QJsonArray requests = requestsTo(kLessonsPath);
         ASSERT_EQ(requests.size(), 2);
         const QString pageQuery = QString::fromLatin1(c.pageQuery);
@@ -224,15 +220,12 @@ TEST_F(ApiServiceTest, AnHtmlAnswerOnAnyRouteAndStatusIsABlockedNetwork) {
          respond("POST", kLoginPath, 200, "Text/HTML; charset=utf-8", "{\"success\":true}"), "Content-Type"},
         {"user details, 200, JSON type, spaces then a document type", callUserDetails,
          respond("GET", kUserPath, 200, "application/json", doctype), "Body starts with HTML"},
-        {"lessons, 503, HTML page", callLessons, respond("GET", kLessonsPath, 503, "text/html", "<p>down</p>"),
-         "Content-Type"},
-        {"total count, 200, <html", callTotalCount,
-         respond("GET", kLessonsPath, 200, "application/json", "<html></html>"), "Body starts with HTML"},
+        {"lessons, 503, HTML page", callLessons, respond("GET", kLessonsPath, 503, "text/html", "<p>down</p>"), "Content-Type"},
+        {"total count, 200, <html", callTotalCount, respond("GET", kLessonsPath, 200, "application/json", "<html></html>"),
+         "Body starts with HTML"},
         {"update, 404, <?xml", callUpdate,
-         respond("PUT", kLessonsPath + "/1", 404, "application/json", "<?xml version=\"1.0\"?><x/>"),
-         "Body starts with HTML"},
-        {"login, 403, <HTML", callLogin, respond("POST", kLoginPath, 403, "text/plain", "<HTML></HTML>"),
-         "Body starts with HTML"},
+         respond("PUT", kLessonsPath + "/1", 404, "application/json", "<?xml version=\"1.0\"?><x/>"), "Body starts with HTML"},
+        {"login, 403, <HTML", callLogin, respond("POST", kLoginPath, 403, "text/plain", "<HTML></HTML>"), "Body starts with HTML"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -240,16 +233,14 @@ TEST_F(ApiServiceTest, AnHtmlAnswerOnAnyRouteAndStatusIsABlockedNetwork) {
         ASSERT_TRUE(server().injectFault(c.fault));
         LogCapture log;
         EXPECT_EQ(failureText([&] { c.call(api, token()); }), kBlocked);
-        EXPECT_TRUE(
-            log.contains(QStringLiteral("=== HTML RESPONSE DETECTED (%1) ===").arg(QLatin1String(c.detectedBy))))
+        EXPECT_TRUE(log.contains(QStringLiteral("=== HTML RESPONSE DETECTED (%1) ===").arg(QLatin1String(c.detectedBy))))
             << log.joined().toStdString();
     }
 }
 
 TEST_F(ApiServiceTest, TheBlockedNetworkLogShowsTheWholeAnswer) {
     ApiService api(server().baseUrl());
-    const QString page =
-        QStringLiteral("<!DOCTYPE html>\n<html><body>") + QString(300, QLatin1Char('x')) + "</body></html>";
+    const QString page = QStringLiteral("<!DOCTYPE html>\n<html><body>") + QString(300, QLatin1Char('x')) + "</body></html>";
     ASSERT_TRUE(server().injectFault(respond("GET", kUserPath, 200, "text/html; charset=UTF-8", page)));
     LogCapture log;
     EXPECT_EQ(failureText([&] { callUserDetails(api, token()); }), kBlocked);
@@ -269,8 +260,7 @@ TEST_F(ApiServiceTest, TheBlockedNetworkLogShowsTheWholeAnswer) {
 
 TEST_F(ApiServiceTest, AMixedCaseHtmlTagIsNotABlockedNetwork) {
     ApiService api(server().baseUrl());
-    ASSERT_TRUE(
-        server().injectFault(respond("GET", kUserPath, 200, "application/json", " <Html><body>hi</body></Html>")));
+    ASSERT_TRUE(server().injectFault(respond("GET", kUserPath, 200, "application/json", " <Html><body>hi</body></Html>")));
     LogCapture log;
     EXPECT_EQ(failureText([&] { callUserDetails(api, token()); }),
               "Exception: Failed to parse user details: Unexpected response format.");
@@ -283,12 +273,9 @@ TEST_F(ApiServiceTest, StatusAndFormatFailuresCarryTheirRoutesMessages) {
     const QString long300 = QString(200, QLatin1Char('a')) + QString(100, QLatin1Char('b'));
     const QString long200 = QString(200, QLatin1Char('a')) + "...";
     const Call wrongToken = [](ApiService &a, const QString &) {
-        (void)await(
-            a.getZuvLessons(QStringLiteral("Afrikaans"), QStringLiteral("7"), QStringLiteral("not-a-token"), 0));
+        (void)await(a.getZuvLessons(QStringLiteral("Afrikaans"), QStringLiteral("7"), QStringLiteral("not-a-token"), 0));
     };
-    const Call otherUser = [](ApiService &a, const QString &t) {
-        (void)await(a.getUserDetails(QStringLiteral("1"), t));
-    };
+    const Call otherUser = [](ApiService &a, const QString &t) { (void)await(a.getUserDetails(QStringLiteral("1"), t)); };
     const Call missingLesson = [](ApiService &a, const QString &t) {
         (void)await(a.updateZuvLesson({{QStringLiteral("selectedoption"), QStringLiteral("a")}}, 999999999, t));
     };
@@ -299,74 +286,41 @@ TEST_F(ApiServiceTest, StatusAndFormatFailuresCarryTheirRoutesMessages) {
         QString text;
         QString logLine; // empty: none checked
     } cases[] = {
-        {"login 500, plain text",
-         callLogin,
-         respond("POST", kLoginPath, 500, "text/plain", "oops"),
-         "Exception: Login failed (Status code: 500) - oops",
-         {}},
-        {"login 502, JSON without message",
-         callLogin,
-         respond("POST", kLoginPath, 502, "application/json", R"({"code":"bad_gateway"})"),
-         R"(Exception: Login failed: {"code":"bad_gateway"} (Code: bad_gateway, Status: 502))",
-         {}},
-        {"login 401, JSON without code",
-         callLogin,
-         respond("POST", kLoginPath, 401, "application/json", R"({"message":"No"})"),
-         "Exception: Login failed: No (Code: null, Status: 401)",
-         {}},
-        {"user details of another user",
-         otherUser,
-         {},
-         "Exception: Failed to load user details: Sorry, you are not allowed to do that. (Code: rest_forbidden, "
-         "Status: 403)",
+        {"login 500, plain text", callLogin, respond("POST", kLoginPath, 500, "text/plain", "oops"),
+         "Exception: Login failed (Status code: 500) - oops", {}},
+        {"login 502, JSON without message", callLogin, respond("POST", kLoginPath, 502, "application/json", R"({"code":"bad_gateway"})"),
+         R"(Exception: Login failed: {"code":"bad_gateway"} (Code: bad_gateway, Status: 502))", {}},
+        {"login 401, JSON without code", callLogin, respond("POST", kLoginPath, 401, "application/json", R"({"message":"No"})"),
+         "Exception: Login failed: No (Code: null, Status: 401)", {}},
+        {"user details of another user", otherUser, {},
+         "Exception: Failed to load user details: Sorry, you are not allowed to do that. (Code: rest_forbidden, Status: 403)",
          "Failed to load user details. Status: 403, Body: "
          R"({"code":"rest_forbidden","data":{"status":403},"message":"Sorry, you are not allowed to do that."}...)"},
         {"user details 500, 300 characters", callUserDetails, respond("GET", kUserPath, 500, "text/plain", long300),
          "Exception: Failed to load user details (Status code: 500) - " + long200,
          "Failed to load user details. Status: 500, Body: " + long200},
-        {"user details 500, empty object",
-         callUserDetails,
-         respond("GET", kUserPath, 500, "application/json", "{}"),
-         "Exception: Failed to load user details: Unknown error getting user details. (Code: null, Status: 500)",
-         {}},
+        {"user details 500, empty object", callUserDetails, respond("GET", kUserPath, 500, "application/json", "{}"),
+         "Exception: Failed to load user details: Unknown error getting user details. (Code: null, Status: 500)", {}},
         {"user details 200, a list", callUserDetails, respond("GET", kUserPath, 200, "application/json", "[1]"),
-         "Exception: Failed to parse user details: Unexpected response format.",
-         "User details response was not a Map: [1]..."},
-        {"lessons with a wrong token",
-         wrongToken,
-         {},
-         "Exception: Failed to load Zuv Lessons: Wrong number of segments (Code: jwt_auth_invalid_token, Status: 401)",
-         {}},
+         "Exception: Failed to parse user details: Unexpected response format.", "User details response was not a Map: [1]..."},
+        {"lessons with a wrong token", wrongToken, {},
+         "Exception: Failed to load Zuv Lessons: Wrong number of segments (Code: jwt_auth_invalid_token, Status: 401)", {}},
         {"lessons 500, 300 characters", callLessons, respond("GET", kLessonsPath, 500, "text/plain", long300),
          "Exception: Failed to load Zuv Lessons (Status code: 500) - " + long200,
          "Failed to load Zuv Lessons. Status: 500, Body: " + long200},
-        {"lessons 400, message without code",
-         callLessons,
-         respond("GET", kLessonsPath, 400, "application/json", R"({"message":"Bad"})"),
-         "Exception: Failed to load Zuv Lessons: Bad (Code: null, Status: 400)",
-         {}},
-        {"lessons 500, no message",
-         callLessons,
-         respond("GET", kLessonsPath, 500, "application/json", R"({"code":"x"})"),
-         "Exception: Failed to load Zuv Lessons: Unknown error getting Zuv Lessons. (Code: x, Status: 500)",
-         {}},
-        {"lessons 200, data not a list", callLessons,
-         respond("GET", kLessonsPath, 200, "application/json", R"({"data":"none"})"),
-         "Exception: Failed to parse Zuv Lessons: \"data\" field is not a list.",
-         "Zuv Lessons 'data' field was not a List: String"},
+        {"lessons 400, message without code", callLessons, respond("GET", kLessonsPath, 400, "application/json", R"({"message":"Bad"})"),
+         "Exception: Failed to load Zuv Lessons: Bad (Code: null, Status: 400)", {}},
+        {"lessons 500, no message", callLessons, respond("GET", kLessonsPath, 500, "application/json", R"({"code":"x"})"),
+         "Exception: Failed to load Zuv Lessons: Unknown error getting Zuv Lessons. (Code: x, Status: 500)", {}},
+        {"lessons 200, data not a list", callLessons, respond("GET", kLessonsPath, 200, "application/json", R"({"data":"none"})"),
+         "Exception: Failed to parse Zuv Lessons: \"data\" field is not a list.", "Zuv Lessons 'data' field was not a List: String"},
         {"lessons 200, a text", callLessons, respond("GET", kLessonsPath, 200, "application/json", R"("lessons")"),
          "Exception: Failed to parse Zuv Lessons: Unexpected response structure.",
          "Zuv Lessons response was not a Map with a 'data' key: \"lessons\"..."},
-        {"update of a missing lesson",
-         missingLesson,
-         {},
-         "Exception: Failed to update lesson (Status: 404)",
+        {"update of a missing lesson", missingLesson, {}, "Exception: Failed to update lesson (Status: 404)",
          R"(Failed to update lesson. Status: 404, Body: {"code":"rest_lesson_invalid_id","data":{"status":404},"message":"Invalid lesson ID."})"},
-        {"update 200, a list",
-         callUpdate,
-         respond("PUT", kLessonsPath + "/1", 200, "application/json", "[]"),
-         "Exception: Unexpected response format from update.",
-         {}},
+        {"update 200, a list", callUpdate, respond("PUT", kLessonsPath + "/1", 200, "application/json", "[]"),
+         "Exception: Unexpected response format from update.", {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -402,8 +356,7 @@ TEST_F(ApiServiceTest, SignInAnswersAreReturnedAsTheyAreAndAMalformedOneFailsToP
     for (const char *body : {"not json", R"({"data":{"id":"2"}})", "[]"}) {
         SCOPED_TRACE(body);
         server().reset();
-        ASSERT_TRUE(
-            server().injectFault(respond("POST", kLoginPath, 200, "application/json", QString::fromLatin1(body))));
+        ASSERT_TRUE(server().injectFault(respond("POST", kLoginPath, 200, "application/json", QString::fromLatin1(body))));
         EXPECT_THROW((void)await(api.login(kLearner, QStringLiteral("x"))), JsonError);
     }
 }
@@ -413,10 +366,8 @@ TEST_F(ApiServiceTest, LessonsComeFromTheDataListOrABareList) {
     for (const char *body : {R"({"data":[{"id":5,"html":"<p>a</p>"}],"total":1})", R"([{"id":5,"html":"<p>a</p>"}])"}) {
         SCOPED_TRACE(body);
         server().reset();
-        ASSERT_TRUE(
-            server().injectFault(respond("GET", kLessonsPath, 200, "application/json", QString::fromLatin1(body))));
-        const QVariantList lessons =
-            await(api.getZuvLessons(QStringLiteral("Afrikaans"), QStringLiteral("7"), token(), 0));
+        ASSERT_TRUE(server().injectFault(respond("GET", kLessonsPath, 200, "application/json", QString::fromLatin1(body))));
+        const QVariantList lessons = await(api.getZuvLessons(QStringLiteral("Afrikaans"), QStringLiteral("7"), token(), 0));
         ASSERT_EQ(lessons.size(), 1);
         EXPECT_EQ(lessons[0].toMap().value("id"), QVariant(qint64(5)));
         EXPECT_EQ(lessons[0].toMap().value("html"), "<p>a</p>");
@@ -444,11 +395,9 @@ TEST_F(ApiServiceTest, TotalCountIsZeroWheneverTheServerDoesNotSay) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.body);
         server().reset();
-        ASSERT_TRUE(server().injectFault(
-            respond("GET", kLessonsPath, c.status, "application/json", QString::fromLatin1(c.body))));
+        ASSERT_TRUE(server().injectFault(respond("GET", kLessonsPath, c.status, "application/json", QString::fromLatin1(c.body))));
         LogCapture log;
-        EXPECT_EQ(await(api.getZuvLessonsTotalCount(QStringLiteral("Afrikaans"), QStringLiteral("7"), token(), 0)),
-                  c.count);
+        EXPECT_EQ(await(api.getZuvLessonsTotalCount(QStringLiteral("Afrikaans"), QStringLiteral("7"), token(), 0)), c.count);
         EXPECT_TRUE(log.contains(QString::fromLatin1(c.logLine))) << log.joined().toStdString();
     }
 }
@@ -467,8 +416,8 @@ TEST_F(ApiServiceTest, BodiesAreDecodedByTheirDeclaredCharset) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.contentType);
         server().reset();
-        ASSERT_TRUE(server().injectFault(respond("GET", kUserPath, 200, QString::fromLatin1(c.contentType),
-                                                 QStringLiteral(R"({"subject4":"Lewensoriëntering"})"))));
+        ASSERT_TRUE(server().injectFault(
+            respond("GET", kUserPath, 200, QString::fromLatin1(c.contentType), QStringLiteral(R"({"subject4":"Lewensoriëntering"})"))));
         EXPECT_EQ(await(api.getUserDetails(QStringLiteral("2"), token())).value("subject4").toString(), c.expected);
     }
 }
@@ -494,17 +443,9 @@ TEST_F(ApiServiceTest, RequestsThatGetNoAnswerReachTheCallerAsTransportErrors) {
         TransportError::Kind kind;
         QString text; // the whole text, or its start when it ends in "*"
     } cases[] = {
-        {"refused",
-         closedUrl,
-         callLogin,
-         {},
-         TransportError::Kind::Socket,
+        {"refused", closedUrl, callLogin, {}, TransportError::Kind::Socket,
          QStringLiteral("SocketException: Connection refused (address = 127.0.0.1, port = %1)").arg(closedPort)},
-        {"unknown host",
-         QStringLiteral("http://zuv-devserver.invalid"),
-         callUserDetails,
-         {},
-         TransportError::Kind::HostLookup,
+        {"unknown host", QStringLiteral("http://zuv-devserver.invalid"), callUserDetails, {}, TransportError::Kind::HostLookup,
          QStringLiteral("Failed host lookup: 'zuv-devserver.invalid'")},
         {"no answer in time", server().baseUrl(), callLogin,
          QJsonObject{{"method", "POST"}, {"path", kLoginPath}, {"action", "delay"}, {"delayMs", 10000}},
@@ -543,8 +484,7 @@ TEST_F(ApiServiceTest, RequestsThatGetNoAnswerReachTheCallerAsTransportErrors) {
             EXPECT_EQ(error.kind(), c.kind);
             if (c.text.endsWith('*')) {
                 EXPECT_TRUE(error.text().startsWith(c.text.chopped(1))) << error.text().toStdString();
-                EXPECT_TRUE(
-                    error.text().endsWith(QStringLiteral("(address = 127.0.0.1, port = %1)").arg(server().port())))
+                EXPECT_TRUE(error.text().endsWith(QStringLiteral("(address = 127.0.0.1, port = %1)").arg(server().port())))
                     << error.text().toStdString();
             } else {
                 EXPECT_EQ(error.text(), c.text);
