@@ -5,8 +5,8 @@
 # with no sanitizer report.
 #   SignInInRealWindow.sh ZUV1_BINARY DEVSERVER_BINARY
 # Every wait is bounded; whatever the script started is stopped by process id on every exit.
-# The bounds add up to at most 410 s, below the ctest time-out of 450 s: display 10, bus 10, secret
-# store 10 + one last try of 5, server 20, the program's three log lines 60 + 30 + 30, six xdotool
+# The bounds add up to at most 420 s, below the ctest time-out of 450 s: display 10, bus 10, secret
+# store 20 + one last try of 5, server 20, the program's three log lines 60 + 30 + 30, six xdotool
 # calls and a screenshot 70, the greeting 40 + one last try of 40, closing 10, both exits 30 + 20,
 # the clean-up of five processes 25.
 set -u
@@ -14,16 +14,9 @@ client_bin=$1 server_bin=$2
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 shots=${ZUV_E2E_SHOTS:-}   # a folder to keep the screenshots in, for a look by eye
+. "$here/../../scripts/private-session.sh" # stop, wait_for, start_private_session
 xvfb="" bus="" keyring="" server="" client=""
 
-stop() { # pid: asks it to end, then forces it after 5 s
-  local pid=$1
-  [ -n "$pid" ] || return 0
-  kill "$pid" 2>/dev/null || return 0
-  for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -9 "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
-}
 cleanup() {
   # The window's program first, then what it talks to, the display last.
   stop "$client"; stop "$server"; stop "$keyring"; stop "$bus"; stop "$xvfb"
@@ -37,13 +30,6 @@ show_logs() {
   done
 }
 fail() { echo "FAILED: $*"; show_logs; exit 1; }
-wait_for() { # seconds, command...: polls the command until it succeeds or the time is up
-  local deadline=$((SECONDS + $1)); shift
-  until "$@"; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.1
-  done
-}
 exited() { ! kill -0 "$1" 2>/dev/null; }
 logged() { grep -qxF "$1" "$work/client.err" 2>/dev/null; }
 logged_or_gone() { logged "$1" || exited "$client"; }
@@ -72,18 +58,8 @@ export DISPLAY=":$(cat "$work/display")"
 # A private session bus, and a secret store in it unlocked with a fixed password, so the program
 # keeps its token in the real store and nothing asks for a keyring password.
 mkdir -m 700 "$work/runtime" "$work/home"
-dbus-daemon --session --nofork --address="unix:path=$work/bus" >/dev/null 2>"$work/bus.err" &
-bus=$!
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/bus"
-wait_for 10 test -S "$work/bus" || fail "no session bus"
-echo -n e2e-keyring | HOME="$work/home" XDG_DATA_HOME="$work/keyring" XDG_RUNTIME_DIR="$work/runtime" \
-  gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>"$work/keyring.err" &
-keyring=$!
-store_ready() {
-  timeout 5 dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true'
-}
-wait_for 10 store_ready || fail "the secret store did not start"
+HOME="$work/home" start_private_session "$work/runtime" "$work/keyring" e2e-keyring 2>&1 ||
+  fail "no private session bus with a secret store"
 
 "$server_bin" --port 0 --data "$work/server" >"$work/server.out" 2>"$work/server.err" &
 server=$!
