@@ -6,9 +6,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
-#include <QNetworkProxy>
-#include <QTcpSocket>
 
 namespace {
 
@@ -105,20 +102,6 @@ TEST_F(ControlTest, DropGarbageDelayAndPrefixFaults) {
     EXPECT_EQ(get(own, token).status, 200);
 }
 
-// Sends one request exactly as given and returns the answer's status, 0 when none came.
-int rawStatus(quint16 port, const QByteArray &request) {
-    QTcpSocket socket;
-    socket.setProxy(QNetworkProxy::NoProxy);
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!socket.waitForConnected(10000)) return 0;
-    socket.write(request);
-    QByteArray answer;
-    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(10000))
-        answer += socket.readAll();
-    answer += socket.readAll();
-    return answer.startsWith("HTTP/1.1 ") ? answer.mid(9, 3).toInt() : 0;
-}
-
 TEST_F(ControlTest, ControlRouteNeedsThisRunsTokenAndALoopbackHost) {
     const QString tokenPath = server.dataDir() + '/' + zuv::devserver::kControlTokenFileName;
     QFile tokenFile(tokenPath);
@@ -159,13 +142,13 @@ TEST_F(ControlTest, ControlRouteNeedsThisRunsTokenAndALoopbackHost) {
     }
     const QByteArray withoutToken = "POST /__control/reset HTTP/1.1\r\nHost: 127.0.0.1:" + port +
                                     "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-    EXPECT_EQ(rawStatus(server.port(), withoutToken), 401);
+    EXPECT_EQ(server.raw(withoutToken).status, 401);
     const QByteArray withoutHost = "POST /__control/reset HTTP/1.1\r\n" + header + ": " + token +
                                    "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-    EXPECT_EQ(rawStatus(server.port(), withoutHost), 403);
+    EXPECT_EQ(server.raw(withoutHost).status, 403);
     const QByteArray complete = "GET /__control/faults HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\n" + header + ": " +
                                 token + "\r\nConnection: close\r\n\r\n";
-    EXPECT_EQ(rawStatus(server.port(), complete), 200);
+    EXPECT_EQ(server.raw(complete).status, 200);
     EXPECT_EQ(server.http("GET", "/__control/faults").body.count("\"id\""), 1) << "refused resets did nothing";
 
     // Every run has a token of its own; the file goes with the server.
