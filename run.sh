@@ -30,15 +30,8 @@ demo="$root/demo"
 [ $fresh = 1 ] && rm -rf "$demo"
 mkdir -p "$demo/server" "$demo/client" "$demo/config"
 
+. "$root/scripts/private-session.sh" # stop, wait_for, start_private_session
 bus="" keyring="" server="" client="" session=""
-stop() { # pid: asks it to end, then forces it after 5 s
-  local pid=$1
-  [ -n "$pid" ] || return 0
-  kill "$pid" 2>/dev/null || return 0
-  for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -9 "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-}
 cleanup() {
   stop "$client"; stop "$server"; stop "$keyring"; stop "$bus"
   [ -z "$session" ] || rm -rf "$session"
@@ -46,31 +39,13 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM HUP
-wait_for() { # seconds, command...: polls the command until it succeeds or the time is up
-  local deadline=$((SECONDS + $1)); shift
-  until "$@"; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.1
-  done
-}
 
-if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ ! -S "${XDG_RUNTIME_DIR:-/nonexistent}/bus" ]; then
   # Without a session bus, the D-Bus library would start one by itself, whose keyring then asks for a
   # new password on a display nobody may see. A private bus with an unlocked store of its own instead.
   session=$(mktemp -d)
-  dbus-daemon --session --nofork --address="unix:path=$session/bus" >/dev/null 2>"$session/bus.err" &
-  bus=$!
-  export DBUS_SESSION_BUS_ADDRESS="unix:path=$session/bus" XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$session}"
-  wait_for 10 test -S "$session/bus" || { echo "run.sh: the private D-Bus session did not start:" >&2; cat "$session/bus.err" >&2; exit 1; }
-  mkdir -p "$demo/keyring"
-  printf '%s' "$keyring_password" | XDG_DATA_HOME="$demo/keyring" XDG_RUNTIME_DIR="$session" \
-    gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>"$demo/keyring.err" &
-  keyring=$!
-  store_ready() {
-    timeout 5 dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-      org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true'
-  }
-  wait_for 20 store_ready || { echo "run.sh: the demo's secret store did not start:" >&2; cat "$demo/keyring.err" >&2; exit 1; }
+  start_private_session "$session" "$demo/keyring" "$keyring_password" || { echo "run.sh: no private session for the demo" >&2; exit 1; }
+  export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$session}"
   echo "run.sh: no desktop session; using a private one with the secret store in demo/keyring (password $keyring_password)"
 fi
 

@@ -15,7 +15,9 @@ Item {
     readonly property real shadowOffset: elevation / 2
 
     // Rings that grow by one unit each: where they overlap the shadow is densest, so it fades
-    // from the edge outwards.
+    // from the edge outwards. Each ring's alpha is chosen so that where all of them overlap, next
+    // to the card, together they cover exactly as much as the theme's shadow colour.
+    readonly property real ringAlpha: 1 - Math.pow(1 - shadowColor.a, 1 / shadowSpread)
     Repeater {
         model: card.shadowSpread
         Rectangle {
@@ -26,8 +28,7 @@ Item {
             width: card.width + 2 * grow
             height: card.height + 2 * grow
             radius: card.radius + grow
-            color: Qt.rgba(card.shadowColor.r, card.shadowColor.g, card.shadowColor.b,
-                           card.shadowColor.a / card.shadowSpread * 2)
+            color: Qt.rgba(card.shadowColor.r, card.shadowColor.g, card.shadowColor.b, card.ringAlpha)
         }
     }
 

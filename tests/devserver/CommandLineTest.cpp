@@ -23,14 +23,19 @@ QByteArray firstLine(QProcess &process) {
     return process.readLine().trimmed();
 }
 
-bool stopCleanly(QProcess &process) {
-    process.terminate();
+// Waits for a server that was told to stop; false when it had to be killed or did not exit with 0.
+bool exitsCleanly(QProcess &process) {
     if (!process.waitForFinished(20000)) {
         process.kill();
         process.waitForFinished();
         return false;
     }
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+bool stopCleanly(QProcess &process) {
+    process.terminate();
+    return exitsCleanly(process);
 }
 
 TEST(DevServerCommandLine, RefusesHostsOutsideLoopback) {
@@ -79,11 +84,14 @@ TEST(DevServerCommandLine, StartsOnLoopbackKeepsItsFilesPrivateAndStopsWithIdleC
     idle.write("GET /wp-json/quelto/v1/users/1 HTTP/1.1\r\nHost: x\r\nConnection: keep-alive\r\n\r\n");
     ASSERT_TRUE(idle.waitForReadyRead(10000));
     EXPECT_TRUE(idle.readAll().startsWith("HTTP/1.1 401"));
-    // Left alone, the connection would hold the shutdown for the keep-alive time-out (2 s).
+    // Left alone, the connection would hold the shutdown for the keep-alive time-out (2 s): the
+    // server must close it as soon as it is told to stop. Only that is timed, not the process exit.
     QElapsedTimer stopping;
     stopping.start();
-    EXPECT_TRUE(stopCleanly(process));
+    process.terminate();
+    ASSERT_TRUE(idle.waitForDisconnected(10000));
     EXPECT_LT(stopping.elapsed(), 1000);
+    EXPECT_TRUE(exitsCleanly(process));
     EXPECT_FALSE(QFileInfo::exists(data + "/control-token"));
 
     // A data file opened up by hand is closed again at the next start.

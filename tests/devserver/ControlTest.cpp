@@ -6,9 +6,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
-#include <QNetworkProxy>
-#include <QTcpSocket>
 
 namespace {
 
@@ -105,20 +102,6 @@ TEST_F(ControlTest, DropGarbageDelayAndPrefixFaults) {
     EXPECT_EQ(get(own, token).status, 200);
 }
 
-// Sends one request exactly as given and returns the answer's status, 0 when none came.
-int rawStatus(quint16 port, const QByteArray &request) {
-    QTcpSocket socket;
-    socket.setProxy(QNetworkProxy::NoProxy);
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!socket.waitForConnected(10000)) return 0;
-    socket.write(request);
-    QByteArray answer;
-    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(10000))
-        answer += socket.readAll();
-    answer += socket.readAll();
-    return answer.startsWith("HTTP/1.1 ") ? answer.mid(9, 3).toInt() : 0;
-}
-
 TEST_F(ControlTest, ControlRouteNeedsThisRunsTokenAndALoopbackHost) {
     const QString tokenPath = server.dataDir() + '/' + zuv::devserver::kControlTokenFileName;
     QFile tokenFile(tokenPath);
@@ -159,13 +142,13 @@ TEST_F(ControlTest, ControlRouteNeedsThisRunsTokenAndALoopbackHost) {
     }
     const QByteArray withoutToken = "POST /__control/reset HTTP/1.1\r\nHost: 127.0.0.1:" + port +
                                     "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-    EXPECT_EQ(rawStatus(server.port(), withoutToken), 401);
+    EXPECT_EQ(server.raw(withoutToken).status, 401);
     const QByteArray withoutHost = "POST /__control/reset HTTP/1.1\r\n" + header + ": " + token +
                                    "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-    EXPECT_EQ(rawStatus(server.port(), withoutHost), 403);
+    EXPECT_EQ(server.raw(withoutHost).status, 403);
     const QByteArray complete = "GET /__control/faults HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\n" + header + ": " +
                                 token + "\r\nConnection: close\r\n\r\n";
-    EXPECT_EQ(rawStatus(server.port(), complete), 200);
+    EXPECT_EQ(server.raw(complete).status, 200);
     EXPECT_EQ(server.http("GET", "/__control/faults").body.count("\"id\""), 1) << "refused resets did nothing";
 
     // Every run has a token of its own; the file goes with the server.
@@ -186,8 +169,9 @@ TEST_F(ControlTest, LogHidesBodiesThatAreNotJsonAndSecretKeysAtAnyDepth) {
     server.http("POST", kTokenPath, "username=learner.af7&pass%77ord=demo-pass-1", {{"Content-Type", formType}});
     server.http("POST", kTokenPath, "\x01\x02password=demo-pass-1\xff", {{"Content-Type", "application/octet-stream"}});
     server.http("POST", "/wp-json/quelto/v1/users/2",
-                R"({"first_name":"Anna","nested":{"refresh_Token":"secret-1","list":[{"NewPassword":"secret-2"},)"
-                R"({"x":{"apiTOKEN":"secret-3"}}]},"tokens":["secret-4"]})",
+                R"({"first_name":"Anna","idpassnumber1":"ID-7701","nested":{"refresh_Token":"secret-1",)"
+                R"("list":[{"NewPassword":"secret-2"},{"x":{"apiTOKEN":"secret-3"}},{"old_Passwd":"secret-8"}]},)"
+                R"("tokens":["secret-4"],"JWT":"secret-9"})",
                 bearer(admin));
     server.http(
         "GET", "/wp-json/zuvlessons/v1/zuvlessons?studentgrade=7&access_token=secret-5&Password=secret-6", {},
@@ -196,8 +180,8 @@ TEST_F(ControlTest, LogHidesBodiesThatAreNotJsonAndSecretKeysAtAnyDepth) {
     const QJsonArray log = server.requests();
     ASSERT_EQ(log.size(), 5);
     const QByteArray text = QJsonDocument(log).toJson();
-    for (const char *secret :
-         {"demo-pass-1", "secret-1", "secret-2", "secret-3", "secret-4", "secret-5", "secret-6", "secret-7"})
+    for (const char *secret : {"demo-pass-1", "secret-1", "secret-2", "secret-3", "secret-4", "secret-5", "secret-6",
+                               "secret-7", "secret-8", "secret-9"})
         EXPECT_FALSE(text.contains(secret)) << secret;
     EXPECT_FALSE(text.contains(admin));
     for (int i = 0; i < 3; ++i) {
@@ -208,6 +192,7 @@ TEST_F(ControlTest, LogHidesBodiesThatAreNotJsonAndSecretKeysAtAnyDepth) {
     // What is not secret stays readable.
     const QJsonObject edit = QJsonDocument::fromJson(log[3].toObject().value("body").toString().toUtf8()).object();
     EXPECT_EQ(edit.value("first_name").toString(), "Anna");
+    EXPECT_EQ(edit.value("idpassnumber1").toString(), "ID-7701");
     EXPECT_EQ(edit.value("tokens").toString(), "***");
     EXPECT_EQ(edit.value("nested").toObject().value("refresh_Token").toString(), "***");
     EXPECT_TRUE(log[4].toObject().value("query").toString().startsWith("studentgrade=7&"));

@@ -5,21 +5,18 @@
 # with no sanitizer report.
 #   SignInInRealWindow.sh ZUV1_BINARY DEVSERVER_BINARY
 # Every wait is bounded; whatever the script started is stopped by process id on every exit.
+# The bounds add up to at most 420 s, below the ctest time-out of 450 s: display 10, bus 10, secret
+# store 20 + one last try of 5, server 20, the program's three log lines 60 + 30 + 30, six xdotool
+# calls and a screenshot 70, the greeting 40 + one last try of 40, closing 10, both exits 30 + 20,
+# the clean-up of five processes 25.
 set -u
 client_bin=$1 server_bin=$2
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 shots=${ZUV_E2E_SHOTS:-}   # a folder to keep the screenshots in, for a look by eye
+. "$here/../../scripts/private-session.sh" # stop, wait_for, start_private_session
 xvfb="" bus="" keyring="" server="" client=""
 
-stop() { # pid: asks it to end, then forces it after 5 s
-  local pid=$1
-  [ -n "$pid" ] || return 0
-  kill "$pid" 2>/dev/null || return 0
-  for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -9 "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
-}
 cleanup() {
   # The window's program first, then what it talks to, the display last.
   stop "$client"; stop "$server"; stop "$keyring"; stop "$bus"; stop "$xvfb"
@@ -33,18 +30,11 @@ show_logs() {
   done
 }
 fail() { echo "FAILED: $*"; show_logs; exit 1; }
-wait_for() { # seconds, command...: polls the command until it succeeds or the time is up
-  local deadline=$((SECONDS + $1)); shift
-  until "$@"; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.1
-  done
-}
 exited() { ! kill -0 "$1" 2>/dev/null; }
 logged() { grep -qxF "$1" "$work/client.err" 2>/dev/null; }
 logged_or_gone() { logged "$1" || exited "$client"; }
-await_line() { # line, what failed: waits for a line of the program's log while the program runs
-  wait_for 60 logged_or_gone "$1" && logged "$1" || fail "$2"
+await_line() { # seconds, line, what failed: waits for a line of the program's log while the program runs
+  wait_for "$1" logged_or_gone "$2" && logged "$2" || fail "$3"
 }
 x() { timeout 10 xdotool "$@"; }
 shot() { # name: the program's window as the user sees it
@@ -53,8 +43,8 @@ shot() { # name: the program's window as the user sees it
 }
 read_text() { # name: the words in a screenshot. Light text on the dark theme a first run shows becomes black
   # on white first, which the OCR reads reliably.
-  convert "$work/$1.png" -colorspace Gray -threshold 50% -negate "$work/$1-ocr.png" &&
-    timeout 30 tesseract "$work/$1-ocr.png" - --psm 11 2>/dev/null | tr '\n' ' '
+  timeout 10 convert "$work/$1.png" -colorspace Gray -threshold 50% -negate "$work/$1-ocr.png" &&
+    timeout 20 tesseract "$work/$1-ocr.png" - --psm 11 2>/dev/null | tr '\n' ' '
 }
 sanitizer_report() { grep -E 'ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:' "$1"; }
 
@@ -62,28 +52,18 @@ sanitizer_report() { grep -E 'ERROR: AddressSanitizer|ERROR: LeakSanitizer|runti
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.err" 2>&1 &
 xvfb=$!
 has_display() { grep -qE '^[0-9]+$' "$work/display"; }
-wait_for 20 has_display || fail "no virtual display"
+wait_for 10 has_display || fail "no virtual display"
 export DISPLAY=":$(cat "$work/display")"
 
 # A private session bus, and a secret store in it unlocked with a fixed password, so the program
 # keeps its token in the real store and nothing asks for a keyring password.
 mkdir -m 700 "$work/runtime" "$work/home"
-dbus-daemon --session --nofork --address="unix:path=$work/bus" >/dev/null 2>"$work/bus.err" &
-bus=$!
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/bus"
-wait_for 10 test -S "$work/bus" || fail "no session bus"
-echo -n e2e-keyring | HOME="$work/home" XDG_DATA_HOME="$work/keyring" XDG_RUNTIME_DIR="$work/runtime" \
-  gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>"$work/keyring.err" &
-keyring=$!
-store_ready() {
-  timeout 5 dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true'
-}
-wait_for 20 store_ready || fail "the secret store did not start"
+HOME="$work/home" start_private_session "$work/runtime" "$work/keyring" e2e-keyring 2>&1 ||
+  fail "no private session bus with a secret store"
 
 "$server_bin" --port 0 --data "$work/server" >"$work/server.out" 2>"$work/server.err" &
 server=$!
-wait_for 30 grep -q '^listening on ' "$work/server.out" || fail "the local server did not start"
+wait_for 20 grep -q '^listening on ' "$work/server.out" || fail "the local server did not start"
 address=$(sed -n 's/^listening on //p' "$work/server.out" | head -n 1)
 
 # Mesa unloads its software driver before the leak check runs at exit; what the driver's globals held
@@ -96,8 +76,8 @@ env -u QT_QPA_PLATFORM ${driver:+LD_PRELOAD="$driver"} ASAN_OPTIONS="${ASAN_OPTI
 client=$!
 
 # The program says when its window has drawn its first frame and when a screen has been drawn.
-await_line "zuv1: window ready" "the window did not show"
-await_line "zuv1: showing login/LoginScreen.qml" "the sign-in screen did not show"
+await_line 60 "zuv1: window ready" "the window did not show"
+await_line 30 "zuv1: showing login/LoginScreen.qml" "the sign-in screen did not show"
 window=$(x search --onlyvisible --pid "$client" | head -n 1)
 [ -n "$window" ] || fail "no window of the program found"
 x windowfocus --sync "$window" || fail "the window did not take the focus"
@@ -108,19 +88,19 @@ x type --delay 30 "learner.af7" || fail "typing the user name"
 x key Return || fail "pressing Enter"
 x type --delay 30 "demo-pass-1" || fail "typing the password"
 x key Return || fail "pressing Enter"
-await_line "zuv1: showing dashboard/DashboardPage.qml" "the dashboard did not show"
+await_line 30 "zuv1: showing dashboard/DashboardPage.qml" "the dashboard did not show"
 # The window itself shows the learner's dashboard, greeting her by her first name (read again while a
-# transition may still be running).
+# transition may still be running; one try, a screenshot and its reading, takes at most 40 s).
 text=""
 greets() { shot dashboard && text=$(read_text dashboard) && [[ "$text" == *"Welkom, Anna"* ]]; }
-wait_for 10 greets || fail "the window does not show the dashboard's greeting; it reads: $text"
+wait_for 40 greets || fail "the window does not show the dashboard's greeting; it reads: $text"
 
 # A user closes the window; the program ends by itself, with its exit code and its leak check.
-"$here/close-window.py" "$window" || fail "the window could not be asked to close"
+timeout 10 "$here/close-window.py" "$window" || fail "the window could not be asked to close"
 wait_for 30 exited "$client" || fail "the program did not end after its window was closed"
 wait "$client"; client_rc=$?; client=""
 kill "$server" 2>/dev/null
-wait_for 30 exited "$server" || fail "the local server did not stop"
+wait_for 20 exited "$server" || fail "the local server did not stop"
 wait "$server"; server_rc=$?; server=""
 
 ! sanitizer_report "$work/client.err" || fail "a sanitizer report from the program"

@@ -75,6 +75,7 @@ protected:
         ASSERT_FALSE(s_token.isEmpty());
     }
     static void TearDownTestSuite() {
+        EXPECT_TRUE(s_server->stop()) << s_server->errorString().toStdString();
         delete s_server;
         s_server = nullptr;
     }

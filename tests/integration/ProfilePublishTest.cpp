@@ -1,16 +1,11 @@
 // What a sign-in against the local learning server leaves in the profile cache and in the session:
 // the session holds the profile exactly as the cache does, whatever JSON types the server sent, and
 // the cache follows the server's id for a known user name.
-#include "DevServer.h"
 #include "LogCapture.h"
-#include "TestContext.h"
+#include "SignInFixture.h"
 #include "admin/AdminDashboardPage.h"
 #include "dashboard/DashboardPage.h"
-#include "data/DatabaseHelper.h"
 #include "data/RowMaps.h"
-#include "foundation/Navigator.h"
-#include "login/LoginData.h"
-#include "login/LoginScreen.h"
 #include "session/UserProvider.h"
 
 #include <QJsonDocument>
@@ -29,29 +24,8 @@ std::string typed(const QVariantMap &map) {
     return lines.join('\n').toStdString();
 }
 
-class ProfilePublish : public ::testing::Test {
+class ProfilePublish : public SignInFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(server.start()) << server.errorString().toStdString();
-        t = std::make_unique<TestContext>(server.baseUrl());
-        screen = makePage<LoginScreen>(t->context());
-        (*t)->navigator().push(screen);
-        server.reset();
-    }
-
-    void TearDown() override {
-        screen.reset();
-        t.reset();
-        EXPECT_TRUE(server.stop());
-    }
-
-    std::optional<QVariantMap> signIn(const QString &username) {
-        LoginData &form = (*t)->loginData();
-        form.setUsername(username);
-        form.setPassword(zuv::demo::kPassword);
-        return await(form.login(screen));
-    }
-
     // The profile route answers with this record instead of the stored account.
     void serveProfile(const QJsonObject &record) {
         ASSERT_TRUE(server.injectFault({{"method", "GET"},
@@ -62,13 +36,9 @@ protected:
     }
 
     QList<QVariantMap> cachedRows() {
-        SQLite::Statement query((*t)->database().database(), "SELECT * FROM zuvuser");
+        SQLite::Statement query(db(), "SELECT * FROM zuvuser");
         return rowmaps::allRows(query);
     }
-
-    DevServer server;
-    std::unique_ptr<TestContext> t;
-    std::shared_ptr<LoginScreen> screen;
 };
 
 TEST_F(ProfilePublish, NumbersWhereTextBelongsArePublishedAsTheCacheHoldsThem) {

@@ -199,13 +199,6 @@ QByteArray DevServer::signIn(const QString &username, const QString &password) {
 
 DevServer::Reply DevServer::http(const QByteArray &method, const QString &pathAndQuery, const QByteArray &body,
                                  const QList<QPair<QByteArray, QByteArray>> &headers, int timeoutMs) {
-    Reply reply;
-    if (port_ == 0) return reply;
-    QTcpSocket socket;
-    socket.setProxy(QNetworkProxy::NoProxy);
-    socket.connectToHost(QHostAddress::LocalHost, port_);
-    if (!socket.waitForConnected(timeoutMs)) return reply;
-
     auto given = [&](const QByteArray &name) {
         return std::any_of(headers.begin(), headers.end(),
                            [&](const auto &h) { return h.first.compare(name, Qt::CaseInsensitive) == 0; });
@@ -221,7 +214,17 @@ DevServer::Reply DevServer::http(const QByteArray &method, const QString &pathAn
     if (!body.isEmpty() && !hasType) request += "Content-Type: application/json\r\n";
     if (!body.isEmpty() || method == "POST" || method == "PUT")
         request += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-    socket.write(request + "\r\n" + body);
+    return raw(request + "\r\n" + body, timeoutMs);
+}
+
+DevServer::Reply DevServer::raw(const QByteArray &request, int timeoutMs) {
+    Reply reply;
+    if (port_ == 0) return reply;
+    QTcpSocket socket;
+    socket.setProxy(QNetworkProxy::NoProxy);
+    socket.connectToHost(QHostAddress::LocalHost, port_);
+    if (!socket.waitForConnected(timeoutMs)) return reply;
+    socket.write(request);
     while (socket.bytesToWrite() > 0)
         if (!socket.waitForBytesWritten(timeoutMs)) break;
 

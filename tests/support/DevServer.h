@@ -76,6 +76,8 @@ public:
     // gives its own Host or token header.
     Reply http(const QByteArray &method, const QString &pathAndQuery, const QByteArray &body = {},
                const QList<QPair<QByteArray, QByteArray>> &headers = {}, int timeoutMs = 30000);
+    // Sends request exactly as given over a fresh connection and reads until the server closes it.
+    Reply raw(const QByteArray &request, int timeoutMs = 30000);
 
 private:
     bool launch(const QStringList &extraArgs);

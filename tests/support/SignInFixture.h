@@ -27,6 +27,14 @@ protected:
         server.reset();
     }
 
+    // The screen and context go first; then the server must exit cleanly (a sanitizer report in it
+    // fails the test).
+    void TearDown() override {
+        screen.reset();
+        t.reset();
+        EXPECT_TRUE(server.stop()) << server.errorString().toStdString();
+    }
+
     // A fresh context over another server address, with the sign-in screen on its navigator.
     void useServerAddress(const QString &baseUrl) {
         screen.reset();

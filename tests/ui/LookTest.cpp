@@ -104,17 +104,24 @@ TEST_F(Look, TheSignInCardCastsTheThemesShadow) {
         SCOPED_TRACE(theme.dark ? "dark" : "light");
         context()->themeProvider().toggleTheme(theme.dark);
         ASSERT_TRUE(waitFor([&] { return colour("loginScreen") == theme.page; }));
-        EXPECT_EQ(card->property("elevation").toInt(), 4);
-        EXPECT_EQ(card->property("shadowColor").value<QColor>(), theme.shadow);
-        EXPECT_EQ(card->property("radius").toInt(), 16);
 
-        // Under the card the page darkens, and a little further down it is the plain page again.
+        // Just under the card, where the shadow is densest, the page shows through the theme's
+        // shadow colour as through one layer of it; a little further down it is the plain page again.
         const QImage frame = m_window->grabWindow();
         const QPointF bottom = card->mapToScene(QPointF(card->width() / 2, card->height()));
-        const QColor underCard = frame.pixelColor(bottom.toPoint() + QPoint(0, 2));
+        const QColor underCard = frame.pixelColor(bottom.toPoint() + QPoint(0, 1));
         const QColor below = frame.pixelColor(bottom.toPoint() + QPoint(0, 24));
         EXPECT_EQ(below, theme.page);
-        EXPECT_LT(underCard.lightnessF(), theme.page.lightnessF() - 0.02) << underCard.name().toStdString();
+        const double a = theme.shadow.alphaF();
+        const int expected[] = {
+            int(std::lround(theme.page.red() * (1 - a) + theme.shadow.red() * a)),
+            int(std::lround(theme.page.green() * (1 - a) + theme.shadow.green() * a)),
+            int(std::lround(theme.page.blue() * (1 - a) + theme.shadow.blue() * a)),
+        };
+        const int seen[] = {underCard.red(), underCard.green(), underCard.blue()};
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(seen[channel], expected[channel], 3)
+                << "channel " << channel << " of " << underCard.name().toStdString();
     }
 }
 

@@ -14,10 +14,11 @@ namespace {
 constexpr std::size_t kMaxLoggedRequests = 2000;
 constexpr qsizetype kMaxLoggedBody = 64 * 1024;
 
-// Any name that mentions a password or a token (refresh_token, newPassword, X-Api-Token, ...).
+// Any name that mentions a password, a token or a secret (refresh_token, newPassword, old_passwd,
+// X-Api-Token, ...), and "jwt". Other names holding "pass" (idpassnumber1) stay readable.
 bool isSecretKey(const QString &key) {
     const QString k = key.toLower();
-    return k.contains("pass") || k.contains("token") || k.contains("secret") || k == "jwt";
+    return k.contains("password") || k.contains("passwd") || k.contains("token") || k.contains("secret") || k == "jwt";
 }
 
 QJsonValue redactJson(const QJsonValue &v) {

@@ -2,6 +2,7 @@
 
 #include "Crypto.h"
 #include "DemoAccounts.h"
+#include "OwnerOnlyFile.h"
 #include "Schema.h"
 #include "Seeder.h"
 
@@ -12,8 +13,6 @@
 #include <QJsonValue>
 #include <QStringList>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -198,9 +197,8 @@ SQLite::Database Store::openOrCreate(const std::string &path, bool &seeded) {
         std::filesystem::remove(partial);
         // The file holds password hashes: owner only. SQLite keeps the mode of a file that exists,
         // and gives its journal the same mode.
-        const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) throw std::runtime_error("cannot create " + partial + ": " + std::strerror(errno));
-        ::close(fd);
+        if (!createOwnerOnlyFile(partial))
+            throw std::runtime_error("cannot create " + partial + ": " + std::strerror(errno));
         {
             SQLite::Database db(partial, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
             db.exec("PRAGMA journal_mode = OFF");
@@ -212,9 +210,8 @@ SQLite::Database Store::openOrCreate(const std::string &path, bool &seeded) {
         }
         std::filesystem::rename(partial, path);
         seeded = true;
-    } else if (struct stat st{}; ::stat(path.c_str(), &st) == 0 && (st.st_mode & 077) != 0) {
-        std::fprintf(stderr, "zuv1-devserver: %s was readable by others; now 0600\n", path.c_str());
-        ::chmod(path.c_str(), 0600);
+    } else {
+        keepOwnerOnly(path);
     }
     SQLite::Database db(path, SQLite::OPEN_READWRITE);
     db.exec("PRAGMA journal_mode = DELETE");

@@ -4,13 +4,13 @@
 #include "ControlAccess.h"
 #include "Crypto.h"
 #include "HttpServer.h"
+#include "OwnerOnlyFile.h"
 #include "Store.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -125,20 +125,10 @@ std::string trimmedEnd(std::string s) {
 // The data folder's secret is made once and then kept, so tokens outlive a restart.
 std::string dataFolderSecret(const fs::path &folder) {
     const fs::path path = folder / kSecretFileName;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        const std::string secret = randomBytes(32).toHex().toStdString();
-        const bool ok = ::write(fd, secret.data(), secret.size()) == static_cast<ssize_t>(secret.size());
-        ::close(fd);
-        if (!ok) fail("cannot write " + path.string());
-        return secret;
-    }
-    if (errno != EEXIST) fail("cannot create " + path.string());
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && (st.st_mode & 077) != 0) {
-        std::cerr << "zuv1-devserver: " << path.string() << " was readable by others; now 0600\n";
-        ::chmod(path.c_str(), 0600);
-    }
+    const std::string secret = randomBytes(32).toHex().toStdString();
+    if (createOwnerOnlyFile(path, secret)) return secret;
+    if (errno != EEXIST) fail("cannot write " + path.string());
+    keepOwnerOnly(path);
     return trimmedEnd(readFile(path));
 }
 
@@ -149,11 +139,8 @@ std::string writeControlToken(const fs::path &folder) {
     const fs::path partial = folder / (std::string(kControlTokenFileName) + ".partial");
     ::unlink(partial.c_str());
     const std::string token = randomBytes(32).toHex().toStdString();
-    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) fail("cannot create " + partial.string());
-    const bool ok = ::write(fd, token.data(), token.size()) == static_cast<ssize_t>(token.size());
-    ::close(fd);
-    if (!ok || ::rename(partial.c_str(), path.c_str()) != 0) fail("cannot write " + path.string());
+    if (!createOwnerOnlyFile(partial, token) || ::rename(partial.c_str(), path.c_str()) != 0)
+        fail("cannot write " + path.string());
     return token;
 }
 
