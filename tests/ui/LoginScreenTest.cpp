@@ -27,6 +27,11 @@ protected:
         ASSERT_TRUE(waitFor([&] { return screen() && item("usernameInput"); }));
     }
 
+    void TearDown() override {
+        ui::Harness::TearDown();
+        EXPECT_TRUE(server.stop()) << server.errorString().toStdString();
+    }
+
     LoginScreen *screen() { return context()->navigator().top<LoginScreen>(); }
     AppContext &app() { return context().context(); }
 
