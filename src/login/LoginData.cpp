@@ -164,8 +164,10 @@ QCoro::Task<std::optional<QVariantMap>> LoginData::login(StillShown screen) {
     // 1. Inputs, and one sign-in at a time. From here on the form may change under the flow (the
     // view locks it, a test may not): the sign-in uses what it held now.
     if (!_validateInputs()) co_return std::nullopt;
+    if (m_isSigningIn) co_return std::nullopt;
     const std::optional<BusyFlag::Claim> loading = m_isLoading.claim();
     if (!loading) co_return std::nullopt;
+    const std::optional<BusyFlag::Claim> signingIn = m_isSigningIn.claim();
     const QString username = m_username;
     const QString password = m_password;
 

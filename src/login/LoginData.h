@@ -31,6 +31,9 @@ class LoginData : public QObject {
     Q_PROPERTY(QString passwordError READ passwordError NOTIFY changed)
     Q_PROPERTY(bool isPasswordVisible READ isPasswordVisible NOTIFY changed)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
+    // True for the whole sign-in, also while a dialog waits for the user and isLoading is lowered:
+    // the fields and the reset link stay locked, and no second sign-in or reset starts.
+    Q_PROPERTY(bool isSigningIn READ isSigningIn NOTIFY changed)
 
 public:
     static inline const QString kServerOffline = QStringLiteral(
@@ -48,6 +51,7 @@ public:
     bool hasPasswordError() const { return m_passwordError.has_value(); }
     bool isPasswordVisible() const { return m_isPasswordVisible; }
     bool isLoading() const { return m_isLoading.isSet(); }
+    bool isSigningIn() const { return m_isSigningIn.isSet(); }
 
     // Stores the text trimmed; does not notify.
     Q_INVOKABLE void setUsername(const QString &text);
@@ -63,7 +67,8 @@ public:
     // Signs in with the name and password the form holds when it starts. Nothing when the inputs
     // are invalid or a sign-in is already running; otherwise {"success": true, "zuvUserDetails",
     // "role"} or {"success": false, "message", "technicalDetails"}. isLoading is set while it runs
-    // (lowered while a dialog waits for the user) and is false on every exit. screen: the sign-in
+    // (lowered while a dialog waits for the user) and is false on every exit; isSigningIn stays set
+    // from start to end. screen: the sign-in
     // screen; its dialogs belong to it, and the session is touched only while it is shown.
     QCoro::Task<std::optional<QVariantMap>> login(StillShown screen);
 
@@ -97,4 +102,5 @@ private:
     std::optional<QString> m_passwordError;
     bool m_isPasswordVisible = false;
     BusyFlag m_isLoading{[this] { emit changed(); }};
+    BusyFlag m_isSigningIn{[this] { emit changed(); }};
 };

@@ -34,11 +34,11 @@ void LoginScreen::usernameSubmitted() { loginData().validateAllFields(); }
 
 void LoginScreen::passwordSubmitted() {
     loginData().validateAllFields();
-    if (!loginData().isLoading()) attemptLogin();
+    if (!loginData().isSigningIn()) attemptLogin();
 }
 
 QCoro::Task<> LoginScreen::_attemptLogin() {
-    if (loginData().isLoading()) co_return;
+    if (loginData().isLoading() || loginData().isSigningIn()) co_return;
     emit focusCleared();
     const std::optional<QVariantMap> result = co_await loginData().login(*this);
     if (!mounted() || !result) co_return;
@@ -87,6 +87,8 @@ QCoro::Task<> LoginScreen::_showClosedProfileDialog() {
 }
 
 QCoro::Task<> LoginScreen::_handleReset() {
+    // The sign-in may be about to wipe or fill the database itself.
+    if (loginData().isSigningIn()) co_return;
     DialogSpec confirm{.title = "Stel Terug",
                        .body = "Al die data op hierdie toestel sal permanent verwyder word. Hierdie aksie kan nie "
                                "ongedaan gemaak word nie.\n\nGaan voort?",

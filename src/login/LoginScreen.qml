@@ -13,7 +13,7 @@ Rectangle {
     property var controller
     readonly property var form: controller ? controller.loginData : null
     readonly property bool compact: height < 600
-    readonly property bool busy: form ? form.isLoading : false
+    readonly property bool busy: form ? form.isSigningIn : false
     color: Theme.pageBackground
 
     Connections {

@@ -181,6 +181,31 @@ TEST_F(LoginFlow, DifferentUserIsAskedBeforeTheWipe) {
     EXPECT_NE(t->secureStorage().entries().value("auth_token"), "old-token");
 }
 
+TEST_F(LoginFlow, WhileTheDifferentUserQuestionWaitsTheSignInStillHoldsTheForm) {
+    // isLoading is lowered while the question waits for the user; the sign-in has not ended, so the
+    // fields and the reset stay locked and a second sign-in or a reset is refused.
+    storeUser(42, "someone.else");
+    LoginData &form = (*t)->loginData();
+    bool asked = false;
+    (*t)->dialogs().setScriptedAnswerer([&](const DialogSpec &spec) {
+        if (spec.title != "Nuwe gebruiker opgespoor") return QString();
+        asked = true;
+        EXPECT_FALSE(form.isLoading());
+        EXPECT_TRUE(form.isSigningIn());
+        EXPECT_EQ(await(form.login(screen)), std::nullopt) << "a second sign-in is refused";
+        await(screen->launch(&LoginScreen::_handleReset));
+        return QStringLiteral("cancel");
+    });
+    const auto result = signIn("learner.af7");
+    ASSERT_TRUE(asked);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(technical(*result, "errorCode"), "USER_CANCELLED");
+    EXPECT_EQ((*t)->dialogs().history().size(), 1) << "no reset question while the sign-in runs";
+    EXPECT_EQ(rows("zuvuser"), 1);
+    EXPECT_FALSE(form.isSigningIn());
+    EXPECT_FALSE(form.isLoading());
+}
+
 TEST_F(LoginFlow, WrongPasswordIsTriedThreeTimesTwoSecondsApart) {
     LogCapture log;
     const auto result = signIn("learner.af7", "not-the-password");

@@ -143,14 +143,15 @@ TEST_F(LoginScreenView, AResetQuestionClosesWhenTheSignInMovesOn) {
     db.insertZuvUser({{"user_id", qint64(2)}, {"username", "learner.af7"}, {"role", "um_user"}});
     db.database().exec("INSERT INTO lessonslocal (idonserver, userid, daynr) VALUES (900, 2, 1)");
 
+    // A reset cannot start while a sign-in runs; the question is already up when the sign-in starts.
     slowSignIn(400);
+    auto reset = screen()->launch(&LoginScreen::_handleReset);
+    ASSERT_TRUE(app().dialogs().isOpen());
+    EXPECT_EQ(app().dialogs().title(), "Stel Terug");
     app().loginData().setUsername("learner.af7");
     app().loginData().setPassword(zuv::demo::kPassword);
     auto signIn = screen()->launch(&LoginScreen::_attemptLogin);
     ASSERT_TRUE(app().loginData().isLoading());
-    auto reset = screen()->launch(&LoginScreen::_handleReset);
-    ASSERT_TRUE(app().dialogs().isOpen());
-    EXPECT_EQ(app().dialogs().title(), "Stel Terug");
 
     await(std::move(signIn));
     ASSERT_NE(app().navigator().top<DashboardPage>(), nullptr);
