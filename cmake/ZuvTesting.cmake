@@ -7,8 +7,8 @@
 # environment below, gives the process its own fresh HOME, XDG folders and TMPDIR (cases of one
 # executable run in parallel) and removes them afterwards, so a plain `ctest` writes nothing to the real
 # home. ENV adds variables for this executable only. EXPECT_LEAK is for the leak canary only: its cases
-# pass only when LeakSanitizer reports a leak made by the test's own code, whatever the exit code, so a
-# crash of another kind does not pass for the expected failure.
+# pass only when LeakSanitizer reports a leak made by the test's own code and that report fails the
+# process, so neither a crash of another kind nor a report that leaves the exit code at 0 passes.
 include(GoogleTest)
 find_package(GTest REQUIRED)
 
@@ -47,7 +47,7 @@ function(zuv_add_test)
   get_filename_component(kind ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   set(properties TIMEOUT ${ZUV_TEST_TIMEOUT} LABELS ${kind})
   if(T_EXPECT_LEAK)
-    list(APPEND properties PASS_REGULAR_EXPRESSION "ERROR: LeakSanitizer: detected memory leaks.*leakFromSlot")
+    list(APPEND properties PASS_REGULAR_EXPRESSION "ERROR: LeakSanitizer: detected memory leaks.*leakFromSlot.*run-isolated: exited with status [1-9]")
   endif()
   gtest_discover_tests(${T_NAME}
     TEST_PREFIX "${T_NAME}."

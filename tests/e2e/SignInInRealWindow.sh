@@ -13,6 +13,9 @@ set -u
 client_bin=$1 server_bin=$2
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
+# Everything this starts, the display and the local server included, keeps its files in the work folder.
+mkdir -m 700 "$work/home"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data"
 shots=${ZUV_E2E_SHOTS:-}   # a folder to keep the screenshots in, for a look by eye
 . "$here/../../scripts/private-session.sh" # stop, wait_for, start_private_session
 xvfb="" bus="" keyring="" server="" client=""
@@ -57,8 +60,8 @@ export DISPLAY=":$(cat "$work/display")"
 
 # A private session bus, and a secret store in it unlocked with a fixed password, so the program
 # keeps its token in the real store and nothing asks for a keyring password.
-mkdir -m 700 "$work/runtime" "$work/home"
-HOME="$work/home" start_private_session "$work/runtime" "$work/keyring" e2e-keyring 2>&1 ||
+mkdir -m 700 "$work/runtime"
+start_private_session "$work/runtime" "$work/keyring" e2e-keyring 2>&1 ||
   fail "no private session bus with a secret store"
 
 "$server_bin" --port 0 --data "$work/server" >"$work/server.out" 2>"$work/server.err" &
@@ -70,7 +73,6 @@ address=$(sed -n 's/^listening on //p' "$work/server.out" | head -n 1)
 # would then show as leaks from an unknown module. Kept loaded, the leak check sees the program as it ran.
 driver=$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1)
 env -u QT_QPA_PLATFORM ${driver:+LD_PRELOAD="$driver"} ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
-  HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" \
   XDG_RUNTIME_DIR="$work/runtime" ZUV_SERVER_URL="$address" ZUV_PROBE_HOST=localhost ZUV_DATA_DIR="$work/client" \
   "$client_bin" >"$work/client.out" 2>"$work/client.err" &
 client=$!

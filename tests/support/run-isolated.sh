@@ -32,4 +32,6 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 status=0
 "$@" || status=$?
+# Said only on failure, so the leak canary can tell that its leak report also failed the process.
+[ "$status" = 0 ] || echo "run-isolated: exited with status $status" >&2
 exit "$status"
