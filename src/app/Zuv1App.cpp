@@ -6,7 +6,7 @@
 #include "foundation/Navigator.h"
 #include "foundation/ToastService.h"
 #include "session/ThemeProvider.h"
-#include "startup/AppRoutes.h"
+#include "app/AppRoutes.h"
 
 #include <QQmlApplicationEngine>
 #include <QQmlContext>

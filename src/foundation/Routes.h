@@ -3,7 +3,7 @@
 #include <QString>
 
 // The named routes. Each screen's constructor is registered under its name in one place that knows
-// every screen (registerAppRoutes in startup/AppRoutes); features reach one another only by these
+// every screen (registerAppRoutes in app/AppRoutes); features reach one another only by these
 // names, so no feature includes another feature's headers.
 namespace routes {
 

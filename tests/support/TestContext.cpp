@@ -1,6 +1,6 @@
 #include "TestContext.h"
 
-#include "startup/AppRoutes.h"
+#include "app/AppRoutes.h"
 
 #include <gtest/gtest.h>
 

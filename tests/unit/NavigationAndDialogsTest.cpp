@@ -9,7 +9,7 @@
 #include "foundation/Routes.h"
 #include "foundation/ToastService.h"
 #include "login/LoginScreen.h"
-#include "startup/AppRoutes.h"
+#include "app/AppRoutes.h"
 #include "startup/StartupLoadingPage.h"
 
 #include <QCoroSignal>
