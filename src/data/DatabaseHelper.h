@@ -89,6 +89,26 @@ public:
     // The open day tasks of one lesson day, by subject. Errors are thrown.
     QList<QVariantMap> getDayTasksForDay(qint64 day, const QString &studentGrade, qint64 userId);
 
+    // --- Lessons and books index (LessonStore.cpp) ---
+
+    // Writes the lesson row maps (Lesson::toRowMap) in one transaction, replacing rows of the same
+    // idonserver; a row without idonserver is skipped with a log line. A row the learner kept for the
+    // exam (pagetype "exam") keeps that mark when the lesson arrives again. All or nothing: errors are
+    // thrown.
+    void batchUpsertLessons(const QList<QVariantMap> &rows);
+    // Every column of the user's lessons of that grade; empty on error.
+    QList<QVariantMap> getAllLessonsForUserGrade(qint64 userId, const QString &studentGrade);
+    // Deletes the lessons whose syncfilterdate is above the threshold (compared as numbers), except
+    // those kept for the exam; an empty threshold deletes nothing. The count, or 0 on error.
+    int rollbackLessonsAfterFailedSync(const QString &threshold);
+    // The distinct index-worthy rows of lessonslocal (see LessonStore.cpp); empty on error.
+    QList<QVariantMap> getAllLessonsForBookIndexing();
+    // The count deleted, or 0 on error.
+    int clearAllBooksIndex();
+    // Stamps each entry's created_at (the caller's maps change) and inserts them in one transaction;
+    // a failed commit is logged and leaves none of them.
+    void batchInsertBooksIndex(QList<QVariantMap> &entries);
+
     // --- Sync bookkeeping (SyncStore.cpp) ---
     // A failure to open the database is always thrown; other errors as each operation says.
 
