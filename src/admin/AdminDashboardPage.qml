@@ -32,8 +32,6 @@ Rectangle {
         objectName: "adminDashboardScroll"
         visible: root.showsUser
         anchors.fill: parent
-        anchors.leftMargin: 16
-        anchors.rightMargin: 16
         contentWidth: width
         contentHeight: page.height
         clip: true
@@ -49,9 +47,11 @@ Rectangle {
                 contentY = Math.min(contentHeight - height, top + item.height - height + 8)
         }
 
+        // 16 units on either side, inside the scroll area so that shadows and focus rings show whole.
         Column {
             id: page
-            width: scroll.width
+            x: 16
+            width: scroll.width - 32
 
             Item { width: 1; height: root.compact ? 8 : 16 }
 
