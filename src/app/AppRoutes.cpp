@@ -1,6 +1,8 @@
 #include "AppRoutes.h"
 
 #include "admin/AdminDashboardPage.h"
+#include "admin/AdminPlaceholderPage.h"
+#include "admin/ReportsAndMemosPage.h"
 #include "dashboard/DashboardPage.h"
 #include "foundation/AppContext.h"
 #include "foundation/Navigator.h"
@@ -15,4 +17,9 @@ void registerAppRoutes(AppContext &context) {
     navigator.registerRoute(routes::kLogin, [ctx] { return makePage<LoginScreen>(*ctx); });
     navigator.registerRoute(routes::kDashboard, [ctx] { return makePage<DashboardPage>(*ctx); });
     navigator.registerRoute(routes::kAdmin, [ctx] { return makePage<AdminDashboardPage>(*ctx); });
+    navigator.registerRoute(routes::kAdminCreateProfile,
+                            [ctx] { return makePage<AdminPlaceholderPage>(*ctx, QStringLiteral("Create Profile")); });
+    navigator.registerRoute(routes::kAdminUsers,
+                            [ctx] { return makePage<AdminPlaceholderPage>(*ctx, QStringLiteral("Manage Profiles")); });
+    navigator.registerRoute(routes::kAdminReports, [ctx] { return makePage<ReportsAndMemosPage>(*ctx); });
 }

@@ -11,6 +11,10 @@ inline const QString kStart = QStringLiteral("/");              // StartupLoadin
 inline const QString kLogin = QStringLiteral("/login");         // LoginScreen
 inline const QString kDashboard = QStringLiteral("/dashboard"); // DashboardPage, a learner's home
 inline const QString kAdmin = QStringLiteral("/admin");         // AdminDashboardPage, an administrator's home
+// The administrator's screens, each pushed on top of the administrator's home.
+inline const QString kAdminCreateProfile = QStringLiteral("/admin/create-profile"); // CreateNewProfilePage
+inline const QString kAdminUsers = QStringLiteral("/admin/users");                  // UsersListPage
+inline const QString kAdminReports = QStringLiteral("/admin/reports");              // ReportsAndMemosPage
 
 // The home of a signed-in user by the role of the profile: "um_admin" -> "/admin"; "um_closed"
 // (a locked profile) -> "/login", since a locked profile has no home and belongs on the sign-in

@@ -7,6 +7,10 @@ import Zuv1
 Item {
     id: card
     default property alias content: surface.data
+    // The surface and its outline; the theme's card look unless a screen has its own.
+    property color surfaceColor: Theme.card
+    property color outlineColor: Theme.cardOutline
+    property int outlineWidth: Theme.cardOutlineWidth
     readonly property int elevation: Theme.cardElevation
     readonly property color shadowColor: Theme.cardShadow
     readonly property int radius: Theme.cardRadius
@@ -38,8 +42,8 @@ Item {
         z: 1
         anchors.fill: parent
         radius: card.radius
-        color: Theme.card
-        border.color: Theme.cardOutline
-        border.width: Theme.cardOutlineWidth
+        color: card.surfaceColor
+        border.color: card.outlineColor
+        border.width: card.outlineWidth
     }
 }

@@ -84,6 +84,19 @@ QtObject {
     readonly property color startupBackground: shade("#FFFFFF", "#0F172A")
     readonly property color startupSpinner: shade("#5B21B6", "#C4B5FD")
 
+    // The administration screens' own look: a violet accent and gradient, their page background and
+    // card surface, and the red of an image that could not be loaded.
+    readonly property color adminAccent: shade("#7C3AED", "#A78BFA")
+    readonly property color adminGradientStart: shade("#7C3AED", "#A78BFA")
+    readonly property color adminGradientEnd: shade("#6D28D9", "#8B5CF6")
+    readonly property color adminBackground: shade("#F8F9FA", "#0F172A")
+    readonly property color adminCard: shade("#FAFAFA", "#1E293B")
+    readonly property color adminCardOutline: shade(Qt.rgba(0x7C / 255, 0x3A / 255, 0xED / 255, 0.12),
+                                                    Qt.rgba(1, 1, 1, 0.08))
+    readonly property color adminText: shade("#1F2937", "#F1F5F9")
+    readonly property color adminMutedText: shade("#6B7280", "#94A3B8")
+    readonly property color adminImageError: shade("#F44336", "#E57373")
+
     // Roboto Mono where it is installed, else the platform's own fixed-width face.
     readonly property string monoFamily: {
         const installed = Qt.fontFamilies()
