@@ -183,6 +183,10 @@ QJsonValue tryParseJson(const QString &text) {
 }
 
 QByteArray orderedObject(std::initializer_list<std::pair<QString, QJsonValue>> members) {
+    return orderedObject(std::vector<std::pair<QString, QJsonValue>>(members));
+}
+
+QByteArray orderedObject(const std::vector<std::pair<QString, QJsonValue>> &members) {
     QString text = QStringLiteral("{");
     bool first = true;
     for (const auto &[key, value] : members) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 class QNetworkAccessManager;
 
@@ -59,6 +60,8 @@ QJsonValue tryParseJson(const QString &text);
 
 // A compact JSON object whose keys keep the given order (QJsonObject would sort them).
 QByteArray orderedObject(std::initializer_list<std::pair<QString, QJsonValue>> members);
+// The same for members collected at run time.
+QByteArray orderedObject(const std::vector<std::pair<QString, QJsonValue>> &members);
 
 // A JSON value as it reads inside a message: null and absent as "null", texts bare, numbers in
 // decimal, others as compact JSON.

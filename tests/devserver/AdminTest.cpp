@@ -96,4 +96,33 @@ TEST_F(AdminTest, EditsRecordsAndLockingTakesEffectOnExistingTokens)
     EXPECT_EQ(send("POST", "/wp-json/quelto/v1/users/9999", {{"first_name", "X"}}, admin).status, 404);
 }
 
+TEST_F(AdminTest, AProfileWriteChangesOnlyTheKeysSentAndTheRoleReachesSignIn)
+{
+    const QByteArray admin = tokenOf("admin");
+    const QString record = "/wp-json/quelto/v1/users/4";
+    const QJsonObject before = jsonObject(get(record, admin));
+    ASSERT_EQ(before.value("role").toString(), "um_user");
+
+    // A lock is a write of the one key "role"; every other key stays as it was.
+    ASSERT_EQ(send("POST", record, {{"role", "um_closed"}}, admin).status, 200);
+    QJsonObject expected = before;
+    expected["role"] = "um_closed";
+    EXPECT_EQ(jsonObject(get(record, admin)), expected);
+    EXPECT_EQ(QJsonDocument::fromJson(get("/wp-json/quelto/v1/users", admin).body).array().at(3).toObject(), expected);
+
+    // What a sign-in reads: the token answer and the learner's own record carry the new role.
+    const DevServer::Reply signIn = server.http(
+        "POST", "/wp-json/jwt-auth/v1/token",
+        QJsonDocument(QJsonObject{{"username", "learner.en10"}, {"password", zuv::demo::kPassword}}).toJson(),
+        {{"Content-Type", "application/json"}});
+    ASSERT_EQ(signIn.status, 200);
+    const QJsonObject data = jsonObject(signIn).value("data").toObject();
+    EXPECT_EQ(data.value("role").toString(), "um_closed");
+    const QByteArray learner = data.value("token").toString().toUtf8();
+    EXPECT_EQ(jsonObject(get(record, learner)).value("role").toString(), "um_closed");
+
+    ASSERT_EQ(send("POST", record, {{"role", "um_user"}}, admin).status, 200);
+    EXPECT_EQ(jsonObject(get(record, learner)), before);
+}
+
 } // namespace
