@@ -86,13 +86,14 @@ Rectangle {
         height: 40
         focusPolicy: Qt.StrongFocus
         Accessible.role: Accessible.Button
+        Accessible.onPressAction: clicked()
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
         background: Rectangle {
             radius: 10
             color: Qt.rgba(1, 1, 1, headerButton.down ? 0.32 : headerButton.hovered ? 0.26 : 0.20)
-            border.width: headerButton.activeFocus ? 2 : 1
-            border.color: headerButton.activeFocus ? "white" : Qt.rgba(1, 1, 1, 0.30)
+            border.width: headerButton.visualFocus ? 2 : 1
+            border.color: headerButton.visualFocus ? "white" : Qt.rgba(1, 1, 1, 0.30)
         }
         contentItem: Item {
             Glyph {
@@ -204,6 +205,7 @@ Rectangle {
                 onTextChanged: if (root.controller) root.controller.searchText = text
                 Keys.onDownPressed: if (userList.count > 0) userList.focusCard(0)
                 background: Rectangle {
+                    objectName: "searchFrame"
                     radius: 12
                     color: root.cardSurface
                     border.width: searchField.activeFocus ? 2 : 1
@@ -232,13 +234,14 @@ Rectangle {
                     focusPolicy: Qt.StrongFocus
                     Accessible.role: Accessible.Button
                     Accessible.name: "Clear search"
+                    Accessible.onPressAction: clicked()
                     Keys.onReturnPressed: clicked()
                     Keys.onEnterPressed: clicked()
                     background: Rectangle {
                         radius: width / 2
-                        color: clearButton.hovered || clearButton.activeFocus
+                        color: clearButton.hovered || clearButton.visualFocus
                                ? Qt.rgba(root.accent.r, root.accent.g, root.accent.b, 0.12) : "transparent"
-                        border.width: clearButton.activeFocus ? 2 : 0
+                        border.width: clearButton.visualFocus ? 2 : 0
                         border.color: root.accent
                     }
                     contentItem: Item {
@@ -267,7 +270,7 @@ Rectangle {
                 Label {
                     objectName: "emptyView"
                     anchors.centerIn: parent
-                    visible: userList.count === 0
+                    visible: root.users ? root.users.count === 0 : false
                     text: root.controller ? root.controller.emptyText : ""
                     textFormat: Text.PlainText
                     color: root.mutedText
@@ -282,7 +285,7 @@ Rectangle {
                     anchors.bottom: parent.bottom
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: Math.min(800, parent.width - 48)
-                    visible: count > 0
+                    visible: root.users ? root.users.count > 0 : false
                     clip: true
                     spacing: 16
                     bottomMargin: 24
@@ -314,6 +317,7 @@ Rectangle {
                         focusPolicy: Qt.StrongFocus
                         Accessible.role: Accessible.Button
                         Accessible.name: accessibleName
+                        Accessible.onPressAction: clicked()
                         Keys.onReturnPressed: clicked()
                         Keys.onEnterPressed: clicked()
                         Keys.onUpPressed: index > 0 ? userList.focusCard(index - 1) : searchField.forceActiveFocus()
@@ -332,11 +336,12 @@ Rectangle {
                                 color: Theme.shade(Qt.rgba(0, 0, 0, 0.06), Qt.rgba(0, 0, 0, 0.30))
                             }
                             Rectangle {
+                                objectName: "cardFrame"
                                 anchors.fill: parent
                                 radius: 16
                                 color: card.down ? Qt.darker(root.cardSurface, 1.04) : root.cardSurface
-                                border.width: card.activeFocus ? 2 : 1
-                                border.color: card.activeFocus ? root.accent
+                                border.width: card.visualFocus ? 2 : 1
+                                border.color: card.visualFocus ? root.accent
                                               : card.hovered ? Qt.rgba(root.accent.r, root.accent.g, root.accent.b, 0.4)
                                                              : root.cardBorder
                             }
@@ -457,13 +462,14 @@ Rectangle {
                 text: "Retry"
                 Accessible.role: Accessible.Button
                 Accessible.name: text
+                Accessible.onPressAction: clicked()
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
                 onClicked: root.controller.refresh()
                 background: Rectangle {
                     radius: 12
                     color: retryButton.down ? Qt.darker(root.accent, 1.1) : root.accent
-                    border.width: retryButton.activeFocus ? 2 : 0
+                    border.width: retryButton.visualFocus ? 2 : 0
                     border.color: root.textColor
                 }
                 contentItem: Label {
