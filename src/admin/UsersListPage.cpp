@@ -1,5 +1,6 @@
 #include "UsersListPage.h"
 
+#include "admin/ManageUserProfilePage.h"
 #include "foundation/AppContext.h"
 #include "foundation/Errors.h"
 #include "foundation/Navigator.h"
@@ -9,9 +10,6 @@
 UsersListPage::UsersListPage(AppContext &context)
     : Page(context), m_api(std::make_unique<UserManagerApi>(context.settings().serverBaseUrl)) {
     m_source = [api = m_api.get()](QString token) { return api->getAllUsers(std::move(token)); };
-    m_profileFactory = [](QVariantMap) -> std::shared_ptr<Page> {
-        return nullptr; // the profile screen, ManageUserProfilePage(context, record), is pushed here
-    };
 }
 
 UsersListPage::~UsersListPage() = default;
@@ -73,13 +71,10 @@ void UsersListPage::openUser(int row) {
     // A second tap before the profile shows, or a tap on a list that is no longer shown, opens nothing.
     if (navigator.currentPage() != this || m_loading || failed()) return;
     if (row < 0 || row >= m_users.rowCount()) return;
-    std::shared_ptr<Page> profile = m_profileFactory(m_users.record(row));
-    if (!profile) return;
+    auto profile = makePage<ManageUserProfilePage>(context(), m_users.record(row));
     // However the profile screen closes, the list loads again, so a change made there shows at once.
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(profile.get(), &Page::mountedChanged, this, [this, connection, page = profile.get()] {
-        if (page->mounted()) return;
-        disconnect(*connection);
+    // closed() comes once, after a lock write that was still running has its answer.
+    connect(profile.get(), &ManageUserProfilePage::closed, this, [this] {
         if (mounted()) refresh();
     });
     navigator.push(std::move(profile));

@@ -31,8 +31,6 @@ class UsersListPage : public Page {
 public:
     // Where the records come from: the server (through UserManagerApi) unless a test sets another.
     using Source = std::function<QCoro::Task<QList<QVariantMap>>(QString token)>;
-    // What opening a record pushes: the profile screen unless a test sets another.
-    using ProfileFactory = std::function<std::shared_ptr<Page>(QVariantMap record)>;
 
     explicit UsersListPage(AppContext &context);
     ~UsersListPage() override;
@@ -60,7 +58,6 @@ public:
     void _filterUsers();
 
     void setSource(Source source) { m_source = std::move(source); }
-    void setProfileFactory(ProfileFactory factory) { m_profileFactory = std::move(factory); }
 
 signals:
     void stateChanged();
@@ -74,7 +71,6 @@ private:
 
     std::unique_ptr<UserManagerApi> m_api;
     Source m_source;
-    ProfileFactory m_profileFactory;
     UsersListModel m_users;
     QString m_searchText;
     bool m_loading = true;

@@ -2,8 +2,9 @@
 // the search by typing, the empty and error views, the keyboard, and the reload when a profile closes.
 #include "DevServer.h"
 #include "UiHarness.h"
+#include "admin/ManageUserProfilePage.h"
 #include "admin/UsersListPage.h"
-#include "dashboard/DashboardPage.h"
+#include "foundation/DialogService.h"
 #include "session/ThemeProvider.h"
 #include "session/UserProvider.h"
 
@@ -16,13 +17,6 @@ inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << tex
 namespace {
 
 const QString kUsersPath = QStringLiteral("/wp-json/quelto/v1/users");
-
-// Stands in for the profile screen: a page with a view of its own that keeps the record it got.
-class StandInProfile : public DashboardPage {
-public:
-    StandInProfile(AppContext &context, QVariantMap record) : DashboardPage(context), record(std::move(record)) {}
-    QVariantMap record;
-};
 
 class UsersListView : public ui::Harness {
 protected:
@@ -47,13 +41,7 @@ protected:
 
     // Opens Manage Profiles and waits for its first cards.
     void open() {
-        auto page = makePage<UsersListPage>(app());
-        page->setProfileFactory([this](QVariantMap record) -> std::shared_ptr<Page> {
-            auto profile = makePage<StandInProfile>(app(), std::move(record));
-            profiles << profile;
-            return profile;
-        });
-        app().navigator().push(page);
+        app().navigator().push(makePage<UsersListPage>(app()));
         ASSERT_TRUE(waitFor([&] { return card(0) != nullptr; }));
     }
 
@@ -96,8 +84,10 @@ protected:
         return -1;
     }
 
+    ManageUserProfilePage *profile() { return app().navigator().top<ManageUserProfilePage>(); }
+    QString profileOf() { return profile() ? profile()->currentUser().value("username").toString() : QString(); }
+
     DevServer server;
-    QList<std::shared_ptr<StandInProfile>> profiles;
 };
 
 TEST_F(UsersListView, CardsShowEveryProfileAndTypingNarrowsThem) {
@@ -247,22 +237,26 @@ TEST_F(UsersListView, KeyboardReachesEveryControlAndClosingAProfileReloadsTheLis
 
     // Enter opens the profile of that record on top of the list; nothing is loaded for it.
     key(Qt::Key_Return);
-    ASSERT_EQ(profiles.size(), 1);
-    EXPECT_EQ(app().navigator().currentPage(), profiles[0].get());
-    EXPECT_EQ(profiles[0]->record.value("username"), "learner.en10");
-    EXPECT_EQ(profiles[0]->record.value("user_id").toLongLong(), 4);
+    ASSERT_EQ(profileOf(), "learner.en10");
+    EXPECT_EQ(profile()->currentUser().value("user_id").toLongLong(), 4);
+    EXPECT_EQ(app().navigator().depth(), 3);
     EXPECT_EQ(listRequests(), 1);
 
-    // Locked meanwhile; closing the profile loads the list again, and the whole list shows although
-    // the search text is still there.
-    const QByteArray admin = server.signIn("admin");
-    ASSERT_EQ(server
-                  .http("POST", kUsersPath + "/4", R"({"role":"um_closed"})",
-                        {{"Authorization", "Bearer " + admin}, {"Content-Type", "application/json"}})
-                  .status,
-              200);
-    app().navigator().pop();
-    ASSERT_TRUE(waitFor([&] { return screen() && listRequests() == 2 && card(0) && cardOf("learner.en10") >= 0; }));
+    // Lock it there and close the profile while the write is still on its way: the list loads again
+    // once the write has its answer, and the whole list shows although the search text is still there.
+    ASSERT_TRUE(
+        server.injectFault({{"method", "POST"}, {"path", kUsersPath + "/4"}, {"action", "delay"}, {"delayMs", 400}}));
+    app().dialogs().setScriptedAnswerer([](const DialogSpec &) { return QStringLiteral("confirm"); });
+    profile()->toggleLockStatus();
+    ASSERT_TRUE(waitFor([&] { return profile() && profile()->isTogglingLock(); }));
+    profile()->close();
+    ASSERT_EQ(screen(), app().navigator().currentPage());
+    ASSERT_TRUE(waitFor([&] { return listRequests() == 2 && !screen()->loading() && cardOf("learner.en10") >= 0; }));
+    QStringList order;
+    for (const auto &request : server.requests())
+        order << request.toObject().value("method").toString() + " " + request.toObject().value("path").toString();
+    EXPECT_EQ(order.indexOf("POST " + kUsersPath + "/4"), order.lastIndexOf("GET " + kUsersPath) - 1)
+        << order.join(", ").toStdString();
     EXPECT_EQ(text("searchField"), "sample");
     EXPECT_EQ(cardCount(), int(zuv::demo::kAccounts.size()));
     EXPECT_EQ(inCard(cardOf("learner.en10"), "statusText"), "Locked");
@@ -273,13 +267,11 @@ TEST_F(UsersListView, KeyboardReachesEveryControlAndClosingAProfileReloadsTheLis
     key(Qt::Key_Tab);
     ASSERT_EQ(focused(), card(0));
     key(Qt::Key_Space);
-    ASSERT_EQ(profiles.size(), 2);
-    EXPECT_EQ(profiles[1]->record.value("username"), "admin");
+    ASSERT_EQ(profileOf(), "admin");
     app().navigator().pop();
     ASSERT_TRUE(waitFor([&] { return screen() && listRequests() == 3 && inCard(1, "cardUsername") == "learner.af7"; }));
     QTest::mouseClick(m_window, Qt::LeftButton, {}, card(1)->mapToScene(QPointF(40, 20)).toPoint());
-    ASSERT_EQ(profiles.size(), 3);
-    EXPECT_EQ(profiles[2]->record.value("username"), "learner.af7");
+    EXPECT_EQ(profileOf(), "learner.af7");
 }
 
 TEST_F(UsersListView, BackClosesTheList) {

@@ -2,6 +2,8 @@
 // texts, the whole list after a load, the reload when a profile closes, and loads that end late.
 #include "admin/UsersListPage.h"
 #include "TestContext.h"
+#include "admin/ManageUserProfilePage.h"
+#include "dashboard/DashboardPage.h"
 #include "foundation/Errors.h"
 #include "foundation/Navigator.h"
 #include "session/UserProvider.h"
@@ -39,14 +41,6 @@ struct FakeSource {
     }
 };
 
-// What the list opens for a record; the test checks which record it got.
-class FakeProfile : public Page {
-public:
-    FakeProfile(AppContext &context, QVariantMap record) : Page(context), record(std::move(record)) {}
-    QString viewName() const override { return QStringLiteral("admin/FakeProfile.qml"); }
-    QVariantMap record;
-};
-
 QList<QVariantMap> someUsers() {
     return {{{"user_id", qint64(2)}, {"username", "thabo"}, {"first_name", "Thabo"}, {"studentgrade", "7"}},
             {{"user_id", qint64(3)}, {"username", "anna"}, {"first_name", "Anna"}, {"studentgrade", "10"}},
@@ -60,11 +54,6 @@ protected:
         source.users = someUsers();
         page = makePage<UsersListPage>(ctx.context());
         page->setSource(source.source());
-        page->setProfileFactory([this](QVariantMap record) -> std::shared_ptr<Page> {
-            auto profile = makePage<FakeProfile>(ctx.context(), std::move(record));
-            opened << profile;
-            return profile;
-        });
     }
     void TearDown() override { ctx->navigator().clear(); }
 
@@ -76,11 +65,11 @@ protected:
     }
     void load() { await(page->launch(&UsersListPage::_fetchUsers)); }
     int shown() { return page->users().rowCount(); }
+    ManageUserProfilePage *profile() { return ctx->navigator().top<ManageUserProfilePage>(); }
 
     TestContext ctx;
     FakeSource source;
     std::shared_ptr<UsersListPage> page;
-    QList<std::shared_ptr<FakeProfile>> opened;
 };
 
 TEST_F(UsersListPageTest, LoadsWithTheTokenOfTheSignedInAdministrator) {
@@ -151,10 +140,11 @@ TEST_F(UsersListPageTest, ClosingAProfileLoadsTheListAgain) {
     show();
     page->setSearchText("anna");
     page->openUser(0);
+    ASSERT_NE(profile(), nullptr);
+    ManageUserProfilePage *first = profile();
     page->openUser(0); // a second tap before the profile shows opens nothing more
-    ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened[0]->record.value("username"), "anna");
-    EXPECT_EQ(ctx->navigator().currentPage(), opened[0].get());
+    EXPECT_EQ(ctx->navigator().depth(), 2);
+    EXPECT_EQ(first->currentUser().value("username"), "anna");
     EXPECT_EQ(source.tokens.size(), 1) << "opening loads nothing";
 
     source.users.removeFirst();
@@ -164,17 +154,17 @@ TEST_F(UsersListPageTest, ClosingAProfileLoadsTheListAgain) {
 
     // Also when the profile is closed by replacing it.
     page->openUser(1);
-    ASSERT_EQ(opened.size(), 2);
-    EXPECT_EQ(opened[1]->record, (QVariantMap{{"id", qint64(4)}}));
-    ctx->navigator().replace(makePage<FakeProfile>(ctx.context(), QVariantMap()));
+    ASSERT_NE(profile(), nullptr);
+    EXPECT_EQ(profile()->currentUser(), (QVariantMap{{"id", qint64(4)}}));
+    ctx->navigator().replace(makePage<DashboardPage>(ctx.context()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return source.tokens.size() == 3 && !page->loading(); }));
 
     // Rows that do not exist open nothing.
     ctx->navigator().pop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->loading(); }));
+    ASSERT_EQ(ctx->navigator().currentPage(), page.get());
     page->openUser(-1);
     page->openUser(2);
-    EXPECT_EQ(opened.size(), 2);
+    EXPECT_EQ(ctx->navigator().depth(), 1);
 }
 
 TEST_F(UsersListPageTest, ALoadThatEndsLateChangesNothing) {
