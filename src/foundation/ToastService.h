@@ -15,7 +15,8 @@ class ToastService : public QObject {
 public:
     ToastService();
 
-    // kind: "success" (dark green), "error" (dark red) or "info".
+    // kind: "success" (dark green), "error" (dark red), "admin-success" (the administration screens'
+    // status green) or "info".
     void show(const QString &message, const QString &kind = QStringLiteral("info"), int durationMs = 4000);
     Q_INVOKABLE void hide();
 

@@ -53,7 +53,8 @@ Popup {
     }
 
     background: Rectangle {
-        color: Theme.dialogBackground
+        // The administration screens' dialogs sit on their own card colour in the dark theme.
+        color: host.dialogs.variant === "admin" ? Theme.shade("#FFFFFF", "#1E293B") : Theme.dialogBackground
         radius: 16
     }
     Overlay.modal: Rectangle {
@@ -62,6 +63,8 @@ Popup {
 
     contentItem: ColumnLayout {
         spacing: 16
+        Accessible.role: Accessible.Dialog
+        Accessible.name: host.dialogs.title
 
         Label {
             objectName: "dialogTitle"
@@ -123,21 +126,48 @@ Popup {
                 id: buttonRepeater
                 model: host.dialogs.buttons
                 delegate: Button {
+                    id: dialogButton
                     required property var modelData
                     readonly property string buttonId: modelData.id
+                    // "filled-danger" and "filled-success": white text on the red or green status colour.
+                    readonly property color fill: modelData.style === "filled-danger" ? "#F87171"
+                                                : modelData.style === "filled-success" ? "#34D399" : "transparent"
+                    readonly property bool filled: fill.a > 0
                     objectName: "dialogButton_" + modelData.id
                     text: modelData.text
                     flat: true
                     font.family: "Lato"
                     font.weight: Font.DemiBold
                     activeFocusOnTab: true
+                    Accessible.name: text
                     contentItem: Label {
                         text: parent.text
                         textFormat: Text.PlainText
                         font: parent.font
-                        color: modelData.style === "destructive" ? Theme.destructive
+                        color: dialogButton.filled ? "white"
+                             : modelData.style === "destructive" ? Theme.destructive
                              : modelData.style === "accent" ? Theme.dialogAction : Theme.dialogText
                         horizontalAlignment: Text.AlignHCenter
+                    }
+                    // Flat or filled, with a ring while the button has the keyboard focus.
+                    background: Rectangle {
+                        readonly property color tint: Theme.dialogTitle
+                        implicitWidth: 64
+                        implicitHeight: 40
+                        radius: 8
+                        color: dialogButton.filled ? (dialogButton.down ? Qt.darker(dialogButton.fill, 1.15) : dialogButton.fill)
+                             : dialogButton.down ? Qt.rgba(tint.r, tint.g, tint.b, 0.16)
+                             : dialogButton.hovered ? Qt.rgba(tint.r, tint.g, tint.b, 0.08) : "transparent"
+                        Rectangle {
+                            objectName: "dialogFocusRing_" + dialogButton.buttonId
+                            anchors.fill: parent
+                            anchors.margins: -3
+                            radius: 11
+                            color: "transparent"
+                            border.width: 2
+                            border.color: Theme.dialogAction
+                            visible: dialogButton.visualFocus
+                        }
                     }
                     Keys.onReturnPressed: clicked()
                     Keys.onEnterPressed: clicked()

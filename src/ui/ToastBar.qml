@@ -16,7 +16,9 @@ Rectangle {
     width: Math.min(parent ? parent.width - 32 : 400, Math.max(240, label.implicitWidth + 40))
     height: label.implicitHeight + 28
     radius: 8
-    color: toasts.kind === "error" ? "#991B1B" : toasts.kind === "success" ? "#166534" : "#323232"
+    // "admin-success": the administration screens' status green, with dark text to stay legible.
+    readonly property bool light: toasts.kind === "admin-success"
+    color: toasts.kind === "error" ? "#991B1B" : toasts.kind === "success" ? "#166534" : light ? "#34D399" : "#323232"
 
     Label {
         id: label
@@ -27,7 +29,7 @@ Rectangle {
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter
-        color: "white"
+        color: bar.light ? "#064E3B" : "white"
         font.family: "Lato"
         font.pixelSize: 15
     }
