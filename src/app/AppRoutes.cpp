@@ -3,6 +3,7 @@
 #include "admin/AdminDashboardPage.h"
 #include "admin/AdminPlaceholderPage.h"
 #include "admin/ReportsAndMemosPage.h"
+#include "admin/UsersListPage.h"
 #include "dashboard/DashboardPage.h"
 #include "foundation/AppContext.h"
 #include "foundation/Navigator.h"
@@ -19,7 +20,6 @@ void registerAppRoutes(AppContext &context) {
     navigator.registerRoute(routes::kAdmin, [ctx] { return makePage<AdminDashboardPage>(*ctx); });
     navigator.registerRoute(routes::kAdminCreateProfile,
                             [ctx] { return makePage<AdminPlaceholderPage>(*ctx, QStringLiteral("Create Profile")); });
-    navigator.registerRoute(routes::kAdminUsers,
-                            [ctx] { return makePage<AdminPlaceholderPage>(*ctx, QStringLiteral("Manage Profiles")); });
+    navigator.registerRoute(routes::kAdminUsers, [ctx] { return makePage<UsersListPage>(*ctx); });
     navigator.registerRoute(routes::kAdminReports, [ctx] { return makePage<ReportsAndMemosPage>(*ctx); });
 }
