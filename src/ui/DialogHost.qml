@@ -148,6 +148,7 @@ Popup {
                              : modelData.style === "destructive" ? Theme.destructive
                              : modelData.style === "accent" ? Theme.dialogAction : Theme.dialogText
                         horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
                     }
                     // Flat or filled, with a ring while the button has the keyboard focus.
                     background: Rectangle {

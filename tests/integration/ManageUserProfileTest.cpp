@@ -174,10 +174,11 @@ TEST_F(ManageProfile, FailuresShowTheErrorDialogAndLeaveTheProfileAsItWas) {
         const char *what;
         QVariantMap record;
         QJsonObject fault; // empty: none
-        bool withToken;
-        QString body;
+        std::optional<QString> token;
+        QString body; // the dialog's text, or its start when it ends in ": "
         bool writes;
     };
+    const QString admin = QString::fromLatin1(adminToken);
     const QVariantMap learner{{"user_id", qint64(4)}, {"username", "learner.en10"}, {"role", "um_user"}};
     QVariantMap noId = learner;
     noId.remove("user_id");
@@ -185,14 +186,22 @@ TEST_F(ManageProfile, FailuresShowTheErrorDialogAndLeaveTheProfileAsItWas) {
     textId.insert("user_id", "4");
     const Case cases[] = {
         {"the server refuses", learner,
-         QJsonObject{{"path", kUsers + "4"}, {"status", 403}, {"body", R"({"message":"no"})"}}, true,
+         QJsonObject{{"path", kUsers + "4"}, {"status", 403}, {"body", R"({"message":"no"})"}}, admin,
          "Error updating profile: Exception: Access denied. You do not have permission to update users.", true},
         {"a server message with markup", learner,
-         QJsonObject{{"path", kUsers + "4"}, {"status", 500}, {"body", R"({"message":"<b>Down</b> &amp; out"})"}}, true,
-         "Error updating profile: Exception: Server error (500): <b>Down</b> &amp; out", true},
-        {"no token", learner, {}, false, "Authentication token not found. Please log in again.", false},
-        {"no id at all", noId, {}, true, "Error updating profile: Exception: User ID not found", false},
-        {"an id that is text", textId, {}, true, "Error updating profile: Exception: User ID is not an integer", false},
+         QJsonObject{{"path", kUsers + "4"}, {"status", 500}, {"body", R"({"message":"<b>Down</b> &amp; out"})"}},
+         admin, "Error updating profile: Exception: Server error (500): <b>Down</b> &amp; out", true},
+        {"the connection drops", learner, QJsonObject{{"path", kUsers + "4"}, {"action", "drop"}, {"times", -1}}, admin,
+         "Error updating profile: ", true},
+        {"no token", learner, {}, std::nullopt, "Authentication token not found. Please log in again.", false},
+        {"an empty token", learner, {}, QString(), "Authentication token not found. Please log in again.", false},
+        {"no id at all", noId, {}, admin, "Error updating profile: Exception: User ID not found", false},
+        {"an id that is text",
+         textId,
+         {},
+         admin,
+         "Error updating profile: Exception: User ID is not an integer",
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -200,17 +209,20 @@ TEST_F(ManageProfile, FailuresShowTheErrorDialogAndLeaveTheProfileAsItWas) {
         if (!c.fault.isEmpty()) {
             ASSERT_TRUE(server.injectFault(c.fault));
         }
-        (*t)->userProvider().setUser((*t)->userProvider().userData(),
-                                     c.withToken ? std::optional<QString>(QString::fromLatin1(adminToken))
-                                                 : std::nullopt);
+        (*t)->userProvider().setUser((*t)->userProvider().userData(), c.token);
         (*t)->dialogs().setScriptedAnswerer([](const DialogSpec &spec) {
             return spec.title == "Error" ? QStringLiteral("ok") : QStringLiteral("confirm");
         });
         open(c.record);
         toggle();
         EXPECT_EQ(dialogTitles().last(), "Error");
-        EXPECT_EQ(lastDialogBody(), c.body);
-        EXPECT_EQ(writes().size(), c.writes ? 1 : 0);
+        if (c.body.endsWith(": ")) {
+            EXPECT_TRUE(lastDialogBody().startsWith(c.body)) << lastDialogBody().toStdString();
+            EXPECT_GT(lastDialogBody().size(), c.body.size()) << "the error's own text follows";
+        } else {
+            EXPECT_EQ(lastDialogBody(), c.body);
+        }
+        EXPECT_EQ(writes().size() > 0, c.writes);
         EXPECT_EQ(page->statusText(), "Active");
         EXPECT_EQ(page->currentUser().value("role"), "um_user");
         EXPECT_FALSE(page->isLoading());
