@@ -13,9 +13,8 @@
 // a bool a boolean. Qt 6.4's own JSON reader cannot tell 42 from 42.0: QJsonDocument, QJsonValue
 // and QCborValue keep every whole number as an integer, so "42.0", "4.2e1" and "1e2" in the text all
 // arrive as qlonglong (and QJsonValue::isDouble() is true for 42 as well). Only numbers with a fraction
-// part (3.5) or beyond 64 bits arrive as double. A reader that must keep "42.0" a fraction has to
-// keep the written form of numbers itself (an integer token as qint64, any other number as double)
-// and hand fromApiMap the map it builds.
+// part (3.5) or beyond 64 bits arrive as double. apijson::read (data/ApiJson.h) keeps the written
+// form (an integer token as qint64, any other number as double); a faster reader must do the same.
 struct Lesson {
     std::optional<qint64> id; // always null: the database gives the local row id
     std::optional<qint64> idonserver;
