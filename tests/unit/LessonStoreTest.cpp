@@ -1,6 +1,7 @@
 // The lesson store and the books index of DatabaseHelper, on a real file.
 #include "LogCapture.h"
 #include "TestContext.h"
+#include "data/ApiJson.h"
 #include "data/DatabaseHelper.h"
 #include "data/Lesson.h"
 #include "data/RowMaps.h"
@@ -97,6 +98,18 @@ TEST_F(LessonStoreTest, RowsWithoutServerIdAreSkippedAndLogged) {
     EXPECT_TRUE(skipped[0].contains("idonserver: null, userid: 7, pagetype: lesson, syncfilterdate: 100,"));
     EXPECT_TRUE(skipped[0].endsWith("subsection_number: null, subsection_name: null}"));
     EXPECT_TRUE(log.contains("Batch upsert completed for 3 lessons.")) << "skipped rows are counted";
+}
+
+TEST_F(LessonStoreTest, ALessonWhoseIdIsWrittenAsAFractionIsSkipped) {
+    const QVariant json = apijson::read(R"([{"id": 42.0, "lessonsubject": "Wiskunde"}, {"id": "43"}])");
+    QList<QVariantMap> lessons;
+    for (const QVariant &object : json.toList())
+        lessons << Lesson::fromApiMap(object, 7).toRowMap();
+    LogCapture log;
+    db().batchUpsertLessons(lessons);
+    EXPECT_EQ(storedServerIds(), QList<qint64>{43});
+    EXPECT_EQ(log.matching("Skipping lesson in batch upsert due to null idonserver: ").size(), 1);
+    EXPECT_TRUE(log.contains("Batch upsert completed for 2 lessons."));
 }
 
 TEST_F(LessonStoreTest, AQuestionKeptForTheExamStaysKeptWhenItArrivesAgain) {
