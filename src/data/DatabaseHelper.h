@@ -12,7 +12,8 @@
 
 namespace SQLite {
 class Database;
-}
+class Statement;
+} // namespace SQLite
 class Clock;
 struct TableSpec;
 class TableWriter;
@@ -91,10 +92,12 @@ public:
 
     // --- Lessons and books index (LessonStore.cpp) ---
 
-    // Writes the lesson row maps (Lesson::toRowMap) in one transaction, replacing rows of the same
-    // idonserver; a row without idonserver is skipped with a log line. A row the learner kept for the
-    // exam (pagetype "exam") keeps that mark when the lesson arrives again. All or nothing: errors are
-    // thrown.
+    // Writes the lesson row maps (Lesson::toRowMap) in one transaction over one kept statement,
+    // replacing the row of the same idonserver (the lesson gets a new local id); a row without
+    // idonserver is skipped with a log line. A row the learner kept for the exam (pagetype "exam")
+    // keeps that mark when the lesson arrives again, with the server's new content. A key that is none
+    // of Lesson::rowKeys() is refused (std::invalid_argument) before anything is written. All or
+    // nothing: errors are thrown.
     void batchUpsertLessons(const QList<QVariantMap> &rows);
     // Every column of the user's lessons of that grade; empty on error.
     QList<QVariantMap> getAllLessonsForUserGrade(qint64 userId, const QString &studentGrade);
@@ -152,4 +155,6 @@ private:
     std::unique_ptr<SQLite::Database> _database;
     // Declared after the connection, so their kept statements go first.
     std::map<QString, std::unique_ptr<TableWriter>> _writers;
+    // The lesson upsert of batchUpsertLessons, prepared on first use.
+    std::unique_ptr<SQLite::Statement> _lessonUpsert;
 };
