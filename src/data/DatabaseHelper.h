@@ -156,6 +156,20 @@ public:
     // null in either are left out).
     QSet<QPair<QString, QString>> readDayTaskKeys(qint64 userId, const QString &studentGrade);
 
+    // --- Rebuilding the books index from the lessons (BooksIndexRebuild.cpp) ---
+    // Errors are thrown.
+
+    // The columns of a lesson that the books index is built from, in the order of the selection
+    // getAllLessonsForBookIndexing makes (its DISTINCT runs over all of them).
+    static const QStringList &bookIndexSourceColumns();
+    // The lessons getAllLessonsForBookIndexing selects (subject, grade, chapter number, part number and
+    // part id all present) with a row id above afterId, at most limit of them, in row id order, before
+    // any removal of repeats or ordering. Each map holds "id" and the bookIndexSourceColumns().
+    QList<QVariantMap> readBookIndexSources(qint64 afterId, int limit);
+    // Inserts the entries (books index entry maps) in one transaction, each with created_at set to
+    // the one time stamp given. All or nothing.
+    void insertBooksIndexEntries(const QList<QVariantMap> &entries, const QString &createdAt);
+
     // Sync events, one row per user and event name. Errors are logged: empty, null or 0.
     QList<QVariantMap> getEventManagerEventsByUserId(qint64 userId);
     std::optional<QVariantMap> getEventManagerEventByName(qint64 userId, const QString &eventName);

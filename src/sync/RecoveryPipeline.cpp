@@ -11,6 +11,8 @@
 #include "session/UserProvider.h"
 
 #include <QCoroTimer>
+#include <algorithm>
+#include <array>
 #include <chrono>
 
 namespace recovery_text {
@@ -72,6 +74,87 @@ using DayTaskKey = QPair<QString, QString>;
 QString dayText(const QVariant &daynr) {
     if (rowmaps::isInteger(daynr)) return QString::number(daynr.toLongLong());
     return daynr.toString();
+}
+
+// A value as SQLite orders it: null first, then numbers by value, then text and blobs by their bytes.
+struct SqlOrderValue {
+    int rank = 0; // 0 null, 1 number, 2 text, 3 blob
+    double number = 0;
+    qint64 integer = 0;
+    bool isInteger = true;
+    QByteArray bytes;
+
+    explicit SqlOrderValue(const QVariant &value) {
+        if (rowmaps::isNull(value)) return;
+        if (rowmaps::isInteger(value)) {
+            rank = 1;
+            integer = value.toLongLong();
+        } else if (value.typeId() == QMetaType::Double) {
+            rank = 1;
+            isInteger = false;
+            number = value.toDouble();
+        } else if (value.typeId() == QMetaType::QByteArray) {
+            rank = 3;
+            bytes = value.toByteArray();
+        } else {
+            rank = 2;
+            bytes = value.toString().toUtf8();
+        }
+    }
+    friend bool operator<(const SqlOrderValue &a, const SqlOrderValue &b) {
+        if (a.rank != b.rank) return a.rank < b.rank;
+        if (a.rank == 1) {
+            if (a.isInteger && b.isInteger) return a.integer < b.integer;
+            return (a.isInteger ? double(a.integer) : a.number) < (b.isInteger ? double(b.integer) : b.number);
+        }
+        return a.bytes < b.bytes;
+    }
+};
+
+struct IndexEntry {
+    // subject, grade, chapter number, sub-chapter number, part number
+    std::array<SqlOrderValue, 5> order;
+    QVariantMap entry;
+};
+
+// The identity of a source row as DISTINCT sees it: every selected column, its type and its value.
+QByteArray distinctKey(const QVariantMap &row) {
+    QByteArray key;
+    for (const QString &column : DatabaseHelper::bookIndexSourceColumns()) {
+        const QVariant value = row.value(column);
+        if (rowmaps::isNull(value)) {
+            key += "n;";
+        } else if (rowmaps::isInteger(value)) {
+            key += 'i' + QByteArray::number(value.toLongLong()) + ';';
+        } else if (value.typeId() == QMetaType::Double) {
+            key += 'r' + QByteArray::number(value.toDouble(), 'g', 17) + ';';
+        } else {
+            const QByteArray bytes =
+                value.typeId() == QMetaType::QByteArray ? value.toByteArray() : value.toString().toUtf8();
+            key +=
+                (value.typeId() == QMetaType::QByteArray ? 'b' : 't') + QByteArray::number(bytes.size()) + ':' + bytes;
+        }
+    }
+    return key;
+}
+
+// A books index entry: the lesson's columns of the same name, and its grade as student_grade.
+IndexEntry indexEntry(const QVariantMap &row) {
+    static const QStringList copied{
+        QStringLiteral("lessonpartnr"),    QStringLiteral("lessonsubject"),      QStringLiteral("chapter_number"),
+        QStringLiteral("chapter_name"),    QStringLiteral("sub_chapter_number"), QStringLiteral("sub_chapter_name"),
+        QStringLiteral("section_number"),  QStringLiteral("section_name"),       QStringLiteral("subsection_number"),
+        QStringLiteral("subsection_name"), QStringLiteral("lessonpartid")};
+    IndexEntry entry{{SqlOrderValue(row.value(QStringLiteral("lessonsubject"))),
+                      SqlOrderValue(row.value(QStringLiteral("studentgrade"))),
+                      SqlOrderValue(row.value(QStringLiteral("chapter_number"))),
+                      SqlOrderValue(row.value(QStringLiteral("sub_chapter_number"))),
+                      SqlOrderValue(row.value(QStringLiteral("lessonpartnr")))},
+                     {}};
+    for (const QString &key : copied)
+        entry.entry.insert(key, row.value(key));
+    entry.entry.insert(QStringLiteral("student_grade"), row.value(QStringLiteral("studentgrade")));
+    return entry;
 }
 
 } // namespace
@@ -276,35 +359,59 @@ QCoro::Task<bool> RecoveryPipeline::_recreateBooksIndex() {
     try {
         stageStarted(50, RecoveryPhase::RebuildingIndex, QStringLiteral("Recreating books index"));
         DatabaseHelper &db = m_context.database();
-        const QList<QVariantMap> rows = db.getAllLessonsForBookIndexing();
-        if (rows.isEmpty()) {
+        // The index-worthy lessons, each distinct combination once, in the order of subject, grade,
+        // chapter number, sub-chapter number and part number: read in chunks of row ids (the table
+        // holds every page's html, so one read of it all would hold the event loop too long), with
+        // repeats dropped and the order made here.
+        static const QStringList required{QStringLiteral("chapter_name"), QStringLiteral("studentgrade"),
+                                          QStringLiteral("lessonsubject"), QStringLiteral("lessonpartid")};
+        QSet<QByteArray> seen;
+        QList<IndexEntry> entries;
+        bool anyRow = false;
+        qint64 afterId = 0;
+        for (;;) {
+            const QList<QVariantMap> rows = db.readBookIndexSources(afterId, kLessonChunk);
+            if (rows.isEmpty()) break;
+            for (const QVariantMap &row : rows) {
+                anyRow = true;
+                QByteArray key = distinctKey(row);
+                if (seen.contains(key)) continue;
+                seen.insert(std::move(key));
+                const bool complete = std::all_of(required.begin(), required.end(), [&](const QString &key) {
+                    const QVariant value = row.value(key);
+                    return !rowmaps::isNull(value) && !value.toString().isEmpty();
+                });
+                if (complete) entries.append(indexEntry(row));
+            }
+            afterId = rows.last().value(QStringLiteral("id")).toLongLong();
+            if (rows.size() < kLessonChunk) break;
+            if (!co_await nextTurn()) {
+                log(QStringLiteral("Recovery stopped - screen no longer shown"));
+                co_return false;
+            }
+        }
+        if (!anyRow) {
             log(QStringLiteral("No lesson data found to build book index"));
             progress(70);
             co_return true;
         }
-        static const QStringList required{QStringLiteral("chapter_name"), QStringLiteral("studentgrade"),
-                                          QStringLiteral("lessonsubject"), QStringLiteral("lessonpartid")};
-        static const QStringList copied{QStringLiteral("lessonpartnr"),       QStringLiteral("lessonsubject"),
-                                        QStringLiteral("chapter_number"),     QStringLiteral("chapter_name"),
-                                        QStringLiteral("sub_chapter_number"), QStringLiteral("sub_chapter_name"),
-                                        QStringLiteral("section_number"),     QStringLiteral("section_name"),
-                                        QStringLiteral("subsection_number"),  QStringLiteral("subsection_name"),
-                                        QStringLiteral("lessonpartid")};
-        QList<QVariantMap> entries;
-        for (const QVariantMap &row : rows) {
-            const bool complete = std::all_of(required.begin(), required.end(), [&](const QString &key) {
-                const QVariant value = row.value(key);
-                return !rowmaps::isNull(value) && !value.toString().isEmpty();
-            });
-            if (!complete) continue;
-            QVariantMap entry;
-            for (const QString &key : copied)
-                entry.insert(key, row.value(key));
-            entry.insert(QStringLiteral("student_grade"), row.value(QStringLiteral("studentgrade")));
-            entries.append(std::move(entry));
-        }
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const IndexEntry &a, const IndexEntry &b) { return a.order < b.order; });
+
         db.clearAllBooksIndex();
-        if (!entries.isEmpty()) db.batchInsertBooksIndex(entries);
+        // Written in chunks, one transaction each. A stop half-way leaves the marker on this stage,
+        // so the next run clears the index and writes it again in full.
+        const QString createdAt = m_context.clock().nowIsoString();
+        for (qsizetype from = 0; from < entries.size(); from += kIndexChunk) {
+            if (from > 0 && !co_await nextTurn()) {
+                log(QStringLiteral("Recovery stopped - screen no longer shown"));
+                co_return false;
+            }
+            QList<QVariantMap> chunk;
+            for (qsizetype i = from; i < std::min(entries.size(), from + kIndexChunk); ++i)
+                chunk.append(entries[i].entry);
+            db.insertBooksIndexEntries(chunk, createdAt);
+        }
         log("Books index recreated with " + QString::number(entries.size()) + " entries");
         progress(70);
         db.upsertSyncRecovery(recovery_page::kDayTrackerProcessing);

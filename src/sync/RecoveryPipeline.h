@@ -108,6 +108,8 @@ public:
 
     // Lessons read per step of the day-task rebuild, between event-loop turns.
     static constexpr int kLessonChunk = 2000;
+    // Books index entries written per step.
+    static constexpr int kIndexChunk = 2000;
 
 private:
     // Silent: logs the stage's start line. Visible: reports the percent and the phase.

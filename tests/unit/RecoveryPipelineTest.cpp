@@ -343,6 +343,14 @@ TEST_F(RecoveryPipelineTest, VisibleRunnerOutcomesAndProgress) {
          "DayTask recreation failed. Please contact ZUV support.",
          {init, zero, ten, {30, "Recreating tasks..."}},
          [](SQLite::Database &db) { db.exec("DROP TABLE useractivities_safe_sync"); }},
+        // A refill of the index that fails is a failed stage, not an empty index reported as done.
+        {"books_indexes_page",
+         Kind::RebuildFailed,
+         "Books index recreation failed. Please contact ZUV support.",
+         {init, zero, ten, {50, "Rebuilding index..."}},
+         [](SQLite::Database &db) {
+             db.exec("CREATE TRIGGER full BEFORE INSERT ON books_index BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+         }},
         {"daytracker_processing_page",
          Kind::RebuildFailed,
          "DayTracker recalculation failed. Please contact ZUV support.",
@@ -351,8 +359,6 @@ TEST_F(RecoveryPipelineTest, VisibleRunnerOutcomesAndProgress) {
              db.exec("CREATE TRIGGER keep BEFORE DELETE ON sync_recovery BEGIN SELECT RAISE(ABORT, 'no'); END");
          }},
     };
-    signIn();
-    addLesson({.day = 1, .subject = "Wiskunde", .part = 1});
     for (int i = 0; i < cases.size(); ++i) {
         const Case &c = cases[i];
         SCOPED_TRACE(i);
@@ -362,6 +368,10 @@ TEST_F(RecoveryPipelineTest, VisibleRunnerOutcomesAndProgress) {
         QVariantMap user{{"user_id", kUser}, {"studentgrade", "6"}, {"preferredlanguage", "English"}};
         ctx->database().insertZuvUser(user);
         ctx->userProvider().setUser(user, std::nullopt);
+        ctx->database().database().exec(
+            "INSERT INTO lessonslocal (daynr, lessonsubject, amountoflessonparts, studentgrade, userid, enddate, "
+            "chapter_number, chapter_name, lessonpartnr, lessonpartid) "
+            "VALUES (1, 'Wiskunde', 1, '6', 7, '2026-12-05', 1, 'Getalle', 1, 'p1')");
         if (c.marker) ctx->database().upsertSyncRecovery(*c.marker);
         if (c.breakIt) c.breakIt(ctx->database().database());
 
@@ -492,6 +502,87 @@ TEST(DayTaskRebuild, GivesTheSameDayTasksAsOneLookUpPerLesson) {
     EXPECT_GT(expectedRows.size(), 200);
     EXPECT_EQ(actualRows.size(), expectedRows.size());
     EXPECT_TRUE(actualRows == expectedRows);
+}
+
+// Lessons for the books index: beyond one chunk, with repeats, rows that differ only in their page
+// type, missing or empty required values, and a chapter number that is not a number.
+void seedIndexLessons(SQLite::Database &db) {
+    std::mt19937 random(4);
+    const QStringList subjects{"Wiskunde", "Afrikaans", "Engels"};
+    const QStringList chapterNames{"Getalle", "Meetkunde", ""};
+    SQLite::Statement insert(db, "INSERT INTO lessonslocal (lessonsubject, studentgrade, chapter_number, chapter_name, "
+                                 "sub_chapter_number, section_name, lessonpartnr, lessonpartid, pagetype) "
+                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    db.exec("BEGIN");
+    for (int i = 0; i < RecoveryPipeline::kLessonChunk + 900; ++i) {
+        insert.reset();
+        insert.clearBindings();
+        if (random() % 29 != 0) insert.bind(1, subjects[int(random() % subjects.size())].toStdString());
+        insert.bind(2, random() % 5 == 0 ? "7" : "6");
+        if (random() % 31 == 0)
+            insert.bind(3, "hoofstuk");
+        else if (random() % 37 != 0)
+            insert.bind(3, int(random() % 12));
+        insert.bind(4, chapterNames[int(random() % chapterNames.size())].toStdString());
+        if (random() % 3 != 0) insert.bind(5, int(random() % 4));
+        insert.bind(6, random() % 2 ? "A" : "B");
+        insert.bind(7, int(random() % 6));
+        if (random() % 41 != 0) insert.bind(8, QString("p%1").arg(random() % 400).toStdString());
+        insert.bind(9, random() % 4 == 0 ? "exam" : "mcq");
+        insert.exec();
+    }
+    db.exec("COMMIT");
+}
+
+TEST(BooksIndexRebuild, GivesTheSameEntriesAsOneReadOfAllLessons) {
+    TestContext ctx;
+    SQLite::Database &db = ctx->database().database();
+    seedIndexLessons(db);
+    // The stated form: one DISTINCT read in index order, incomplete rows skipped.
+    SQLite::Statement read(db,
+                           "SELECT DISTINCT lessonsubject, studentgrade, chapter_number, chapter_name, "
+                           "sub_chapter_number, sub_chapter_name, section_number, section_name, "
+                           "subsection_number, subsection_name, lessonpartnr, lessonpartid, pagetype "
+                           "FROM lessonslocal WHERE lessonsubject IS NOT NULL AND studentgrade IS NOT NULL AND "
+                           "chapter_number IS NOT NULL AND lessonpartnr IS NOT NULL AND lessonpartid IS NOT NULL "
+                           "ORDER BY lessonsubject, studentgrade, chapter_number, sub_chapter_number, lessonpartnr");
+    QList<QVariantMap> expected;
+    for (const QVariantMap &row : rowmaps::allRows(read)) {
+        const QStringList required{"chapter_name", "studentgrade", "lessonsubject", "lessonpartid"};
+        if (std::any_of(required.begin(), required.end(),
+                        [&](const QString &k) { return row.value(k).toString().isEmpty(); }))
+            continue;
+        QVariantMap entry = row;
+        entry.remove("pagetype");
+        entry.insert("student_grade", entry.take("studentgrade"));
+        expected.append(entry);
+    }
+
+    auto screen = makePage<PlainPage>(ctx.context());
+    ctx->navigator().push(screen);
+    RecoveryPipeline pipeline(ctx.context(), RecoveryPipeline::Runner::Silent, StillShown(screen));
+    EXPECT_TRUE(await(pipeline._recreateBooksIndex()));
+
+    SQLite::Statement index(db, "SELECT lessonsubject, student_grade, chapter_number, chapter_name, "
+                                "sub_chapter_number, sub_chapter_name, section_number, section_name, "
+                                "subsection_number, subsection_name, lessonpartnr, lessonpartid FROM books_index "
+                                "ORDER BY id");
+    const QList<QVariantMap> actual = rowmaps::allRows(index);
+    EXPECT_GT(expected.size(), 500);
+    ASSERT_EQ(actual.size(), expected.size());
+    // The same order of the sorting columns (rows equal in them may come in any order) and the same entries.
+    const QStringList order{"lessonsubject", "student_grade", "chapter_number", "sub_chapter_number", "lessonpartnr"};
+    for (int i = 0; i < actual.size(); ++i)
+        for (const QString &column : order)
+            ASSERT_EQ(actual[i].value(column), expected[i].value(column)) << i << " " << column.toStdString();
+    auto text = [](const QList<QVariantMap> &rows) {
+        QStringList lines;
+        for (const QVariantMap &row : rows)
+            lines.append(rowmaps::text(row));
+        lines.sort();
+        return lines;
+    };
+    EXPECT_EQ(text(actual), text(expected));
 }
 
 } // namespace
