@@ -132,6 +132,58 @@ TEST_F(RecoveryPipelineTest, NoMarkerNeedsNoRepair) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM event_manager"), 0);
 }
 
+TEST_F(RecoveryPipelineTest, LessonsSyncWithCursorDeletesWhatCameAfterIt) {
+    signIn();
+    for (qint64 date : {999, 1000, 1001, 1500})
+        addLesson({.day = 1, .subject = "Wiskunde", .part = date, .syncfilterdate = date});
+    m_ctx->syncInfoProvider().setAllSyncTracks({SyncTrack{"lessons_sync", "1000"}});
+    db().upsertSyncRecovery("lessons_sync_page");
+
+    LogCapture log;
+    EXPECT_TRUE(silent());
+
+    EXPECT_EQ(count("SELECT COUNT(*) FROM lessonslocal WHERE syncfilterdate > 1000"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM lessonslocal"), 2);
+    EXPECT_EQ(marker(), "re_sync");
+    EXPECT_EQ(eventStatuses(), QStringList(6, "2"));
+    EXPECT_EQ(log.matching("StartupLoadingPage: "),
+              (QStringList{
+                  "StartupLoadingPage: Recovery needed for page: lessons_sync_page, lessonsToDownload: true",
+                  "StartupLoadingPage: Rolling back lessons",
+                  "StartupLoadingPage: Lessons rolled back. 2 records deleted.",
+                  "StartupLoadingPage: sync_recovery updated to re_sync for lessons",
+                  "StartupLoadingPage: All Event Manager statuses set to SUCCESS",
+                  "StartupLoadingPage: Silent recovery completed successfully",
+              }));
+}
+
+TEST_F(RecoveryPipelineTest, AnInterruptedRepairResumesAtTheDayTracker) {
+    signIn();
+    addLesson({.day = 1, .subject = "Wiskunde", .part = 1});
+    db().upsertSyncRecovery("daytask_creation_page");
+    // The repair stops after the books-index stage: the marker cannot be cleared.
+    sql().exec("CREATE TRIGGER stop_repair BEFORE DELETE ON sync_recovery WHEN old.page_name = "
+               "'daytracker_processing_page' BEGIN SELECT RAISE(ABORT, 'stopped'); END");
+    {
+        LogCapture log;
+        EXPECT_FALSE(silent());
+        EXPECT_TRUE(log.contains("StartupLoadingPage: Error recalculating daytracker: stopped"));
+    }
+    EXPECT_EQ(marker(), "daytracker_processing_page");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM useractivities"), 1);
+
+    sql().exec("DROP TRIGGER stop_repair");
+    addLesson({.day = 2, .subject = "Wiskunde", .part = 1});
+    LogCapture log;
+    EXPECT_TRUE(silent());
+    EXPECT_FALSE(marker());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM useractivities"), 1);
+    EXPECT_TRUE(log.contains("StartupLoadingPage: Recovery needed for page: daytracker_processing_page, "
+                             "lessonsToDownload: true"));
+    EXPECT_TRUE(log.contains("StartupLoadingPage: Recalculating daytracker"));
+    EXPECT_TRUE(log.matching("Recreating").isEmpty());
+}
+
 TEST_F(RecoveryPipelineTest, LessonsSyncWithoutCursorDeletesNothing) {
     signIn();
     addLesson({.day = 1, .subject = "Wiskunde", .part = 1, .syncfilterdate = 5000});
@@ -557,6 +609,8 @@ TEST(BooksIndexRebuild, GivesTheSameEntriesAsOneReadOfAllLessons) {
         entry.insert("student_grade", entry.take("studentgrade"));
         expected.append(entry);
     }
+
+    db.exec("INSERT INTO books_index (lessonsubject, lessonpartid) VALUES ('Oud', 'weg')");
 
     auto screen = makePage<PlainPage>(ctx.context());
     ctx->navigator().push(screen);
