@@ -3,8 +3,11 @@
 #include "data/SyncTrack.h"
 
 #include <QList>
+#include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVariantMap>
 #include <map>
 #include <memory>
@@ -136,6 +139,39 @@ public:
     // The day task with that natural key, or nothing (also on error).
     std::optional<QVariantMap> getUserActivityByKey(qint64 userId, const QString &activitiesDay,
                                                     const QString &lessonsSubject, const QString &studentGrade);
+
+    // Stages the rows in one transaction, each stamped like insertUserActivitySafeSync (one
+    // created_at for all; the caller's maps change). All or nothing. Errors are thrown.
+    void stageUserActivitiesSafeSync(QList<QVariantMap> &rows, const QString &sessionId);
+
+    // --- Rebuilding day tasks from the lessons (DayTaskRebuild.cpp) ---
+    // Errors are thrown.
+
+    // What a day task is made from: one lesson's row id and its five columns, as stored.
+    struct DayTaskSource {
+        qint64 id = 0;
+        QVariant daynr, lessonsubject, studentgrade, enddate, amountoflessonparts;
+    };
+    // The user's lessons of that grade with a row id above afterId, at most limit of them, in row id
+    // order: the order a plain read of those lessons returns them in.
+    QList<DayTaskSource> readDayTaskSources(qint64 userId, const QString &studentGrade, qint64 afterId, int limit);
+    // The (activitiesday, lessonssubject) keys of the user's day tasks of that grade (rows with a
+    // null in either are left out).
+    QSet<QPair<QString, QString>> readDayTaskKeys(qint64 userId, const QString &studentGrade);
+
+    // --- Rebuilding the books index from the lessons (BooksIndexRebuild.cpp) ---
+    // Errors are thrown.
+
+    // The columns of a lesson that the books index is built from, in the order of the selection
+    // getAllLessonsForBookIndexing makes (its DISTINCT runs over all of them).
+    static const QStringList &bookIndexSourceColumns();
+    // The lessons getAllLessonsForBookIndexing selects (subject, grade, chapter number, part number and
+    // part id all present) with a row id above afterId, at most limit of them, in row id order, before
+    // any removal of repeats or ordering. Each map holds "id" and the bookIndexSourceColumns().
+    QList<QVariantMap> readBookIndexSources(qint64 afterId, int limit);
+    // Inserts the entries (books index entry maps) in one transaction, each with created_at set to
+    // the one time stamp given. All or nothing.
+    void insertBooksIndexEntries(const QList<QVariantMap> &entries, const QString &createdAt);
 
     // Sync events, one row per user and event name. Errors are logged: empty, null or 0.
     QList<QVariantMap> getEventManagerEventsByUserId(qint64 userId);
