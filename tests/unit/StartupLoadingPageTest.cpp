@@ -185,6 +185,86 @@ TEST_F(StartupTest, WithoutAGradeNoTasksAreRead) {
     EXPECT_TRUE(logs.contains(P + "Missing activeDay or studentGrade for tasks. ActiveDay: 1, Grade: null"));
 }
 
+// The repair of an interrupted download runs before the day tracker; a marker it cannot act on
+// stops the start with the recovery-failed dialog in the user's language, and its OK leads to sign-in.
+struct MarkerCase {
+    const char *name;
+    QString marker;
+    QVariant language;
+    bool hasGrade;
+    bool blocks;
+    QString title, message, footnote;
+};
+
+class StartupRepair : public StartupTest, public ::testing::WithParamInterface<MarkerCase> {};
+
+TEST_P(StartupRepair, BlocksOnlyOnAMarkerItCannotRepair) {
+    const MarkerCase &c = GetParam();
+    QVariantMap user = cachedUser(12, "anna", "um_user", c.language);
+    if (!c.hasGrade) user.remove("studentgrade");
+    db().insertZuvUser(user);
+    db().upsertSyncRecovery(c.marker);
+    app().dialogs().setScriptedAnswerer([](const DialogSpec &) { return QStringLiteral("ok"); });
+
+    startUp();
+
+    if (!c.blocks) {
+        EXPECT_EQ(nav().currentPage()->viewName(), "dashboard/DashboardPage.qml");
+        EXPECT_TRUE(app().dialogs().history().isEmpty());
+        return;
+    }
+    EXPECT_EQ(nav().currentPage()->viewName(), "login/LoginScreen.qml");
+    ASSERT_EQ(app().dialogs().history().size(), 1);
+    const DialogSpec &shown = app().dialogs().history()[0];
+    EXPECT_EQ(shown.title, c.title);
+    EXPECT_EQ(shown.body, c.message);
+    EXPECT_EQ(shown.extra.value("footnote").toString(), c.footnote);
+    EXPECT_FALSE(shown.dismissible);
+    ASSERT_EQ(shown.buttons.size(), 1);
+    EXPECT_EQ(shown.buttons[0].text, "OK");
+    EXPECT_TRUE(logs.contains(P + "Silent recovery failed - blocking app startup"));
+    EXPECT_TRUE(logs.matching(P + "Standard user detected").isEmpty());
+    EXPECT_TRUE(logs.matching("UserProvider DayTracker").isEmpty()) << "the start stopped before the day tracker";
+    EXPECT_EQ(db().getSyncRecovery()->value("page_name").toString(), c.marker) << "the marker stays for next time";
+}
+
+const QString kAfrikaansTitle = QStringLiteral("Recovery failed");
+const QString kAfrikaansMessage = QStringLiteral("Data herstel het misluk. Kontak asseblief ZUV ondersteuning.");
+const QString kAfrikaansFootnote = QStringLiteral("Kontak asseblief ZUV om die probleem op te los.");
+
+INSTANTIATE_TEST_SUITE_P(
+    Markers, StartupRepair,
+    ::testing::Values(MarkerCase{"ReSyncGoesOn", "re_sync", "Afrikaans", true, false, {}, {}, {}},
+                      MarkerCase{"UnknownAfrikaans", "half_written_page", "Afrikaans", true, true, kAfrikaansTitle,
+                                 kAfrikaansMessage, kAfrikaansFootnote},
+                      MarkerCase{"UnknownNoLanguage", "half_written_page", QVariant(), true, true, kAfrikaansTitle,
+                                 kAfrikaansMessage, kAfrikaansFootnote},
+                      MarkerCase{"UnknownEnglish", "half_written_page", "English", true, true, "Recovery Failed",
+                                 "Data recovery failed. Please contact ZUV support.",
+                                 "Please contact ZUV to resolve the problem."},
+                      // The rebuild stages need the grade; a learner without one cannot be repaired.
+                      MarkerCase{"RebuildWithoutGrade", "books_indexes_page", "English", false, true, "Recovery Failed",
+                                 "Data recovery failed. Please contact ZUV support.",
+                                 "Please contact ZUV to resolve the problem."}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(StartupTest, ARepairedDownloadStartsAtTheDashboard) {
+    db().insertZuvUser(cachedUser(12, "anna", "um_user"));
+    db().upsertSyncTrack({SyncInfoProvider::kLessonsSync, QStringLiteral("1000")});
+    for (const auto &[server, date] : {std::pair{1, 900}, {2, 1000}, {3, 1001}, {4, 2000}})
+        db().database().exec("INSERT INTO lessonslocal (idonserver, userid, syncfilterdate, pagetype) VALUES (" +
+                             std::to_string(server) + ", 12, " + std::to_string(date) + ", 'lesson')");
+    db().upsertSyncRecovery("lessons_sync_page");
+
+    startUp();
+
+    EXPECT_EQ(nav().currentPage()->viewName(), "dashboard/DashboardPage.qml");
+    EXPECT_EQ(db().database().execAndGet("SELECT group_concat(idonserver) FROM lessonslocal").getString(), "1,2");
+    EXPECT_EQ(db().getSyncRecovery()->value("page_name").toString(), "re_sync");
+    EXPECT_TRUE(logs.contains(P + "Silent recovery completed successfully"));
+    EXPECT_EQ(session().activeDay(), 1) << "the start went on after the repair";
+}
+
 // A failure after the first step clears the session and the stored token and goes to sign-in; the
 // database rows stay.
 struct FailureCase {
