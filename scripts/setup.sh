@@ -38,6 +38,8 @@ packages=(
   xvfb xauth xdotool imagemagick dbus dbus-x11 gnome-keyring libsecret-1-0
   # the window test closes the window as a user does and reads the screen it shows
   python3 tesseract-ocr tesseract-ocr-eng
+  # the start-up window test prepares and checks the program's database file
+  sqlite3
 )
 
 missing=()

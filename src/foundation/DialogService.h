@@ -28,8 +28,9 @@ struct DialogSpec {
     QList<DialogButton> buttons;
     QString defaultButton;    // the button that has the keyboard focus when the dialog opens
     bool dismissible = false; // whether a tap outside (or Esc) closes it
-    // Which look the host uses ("standard", or a screen's own such as "failure"), and its extra
-    // values (for example the technical details of a failed sign-in).
+    // Which look the host uses ("standard", or a screen's own such as "startup"), and its extra
+    // values: "footnote", a second, smaller paragraph under a divider; "detailsLabel" and
+    // "detailsText", collapsible technical details (of a failed sign-in, for example).
     QString variant = QStringLiteral("standard");
     QVariantMap extra;
 };

@@ -1,30 +1,71 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
 import Zuv1
 
-// Logo and spinner while the application state is restored.
+// The logo and a spinner while the application state is restored; the controller moves on by itself.
 Rectangle {
     id: root
+    objectName: "startupScreen"
     property var controller
     color: Theme.startupBackground
     readonly property real shorter: Math.min(width, height)
 
-    Column {
-        anchors.centerIn: parent
-        spacing: root.height * 0.04
-        Image {
-            anchors.horizontalCenter: parent.horizontalCenter
-            source: "../ui/assets/images/ZUVlogo.png"
-            width: Math.max(80, Math.min(200, root.shorter * 0.35))
-            fillMode: Image.PreserveAspectFit
-        }
-        BusyIndicator {
-            anchors.horizontalCenter: parent.horizontalCenter
-            running: true
-            width: Math.max(100, Math.min(180, root.shorter * 0.30))
-            height: width
-            Material.accent: Theme.startupSpinner
+    Item {
+        anchors.fill: parent
+        anchors.margins: 16
+
+        Column {
+            anchors.centerIn: parent
+            spacing: root.height * 0.04
+
+            Image {
+                objectName: "startupLogo"
+                anchors.horizontalCenter: parent.horizontalCenter
+                source: "../ui/assets/images/ZUVlogo.png"
+                width: Math.max(80, Math.min(200, root.shorter * 0.35))
+                fillMode: Image.PreserveAspectFit
+                smooth: true
+            }
+
+            // A circular indeterminate spinner with a stroke of its own width (the style's spinner
+            // derives its stroke from its size).
+            Item {
+                id: spinner
+                objectName: "startupSpinner"
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.max(100, Math.min(180, root.shorter * 0.30))
+                height: width
+                readonly property int strokeWidth: 5
+                readonly property color color: Theme.startupSpinner
+
+                Canvas {
+                    id: arc
+                    anchors.fill: parent
+                    onPaint: {
+                        const ctx = getContext("2d")
+                        ctx.reset()
+                        const radius = (Math.min(width, height) - spinner.strokeWidth) / 2
+                        ctx.lineWidth = spinner.strokeWidth
+                        ctx.lineCap = "round"
+                        ctx.strokeStyle = spinner.color
+                        ctx.beginPath()
+                        ctx.arc(width / 2, height / 2, radius, 0, Math.PI * 1.5)
+                        ctx.stroke()
+                    }
+                    onWidthChanged: requestPaint()
+                    onHeightChanged: requestPaint()
+                    Connections {
+                        target: spinner
+                        function onColorChanged() { arc.requestPaint() }
+                    }
+                    RotationAnimator on rotation {
+                        from: 0
+                        to: 360
+                        duration: 1200
+                        loops: Animation.Infinite
+                        running: root.visible
+                    }
+                }
+            }
         }
     }
 }

@@ -12,6 +12,8 @@ Popup {
     readonly property var dialogs: app.dialogs
     property int shownSerial: -1
     property bool detailsOpen: false
+    // The start-up screen's dialogs: bold title and action in the start-up's violet.
+    readonly property bool startupLook: dialogs.variant === "startup"
 
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -74,7 +76,7 @@ Popup {
             wrapMode: Text.Wrap
             font.family: "Lato"
             font.pixelSize: 20
-            font.weight: Font.DemiBold
+            font.weight: host.startupLook ? Font.Bold : Font.DemiBold
             color: Theme.dialogTitle
         }
         Label {
@@ -87,6 +89,29 @@ Popup {
             font.family: "Lato"
             font.pixelSize: 15
             color: Theme.dialogText
+        }
+
+        // An optional second, smaller paragraph under a divider (for example whom to contact).
+        ColumnLayout {
+            Layout.fillWidth: true
+            visible: (host.dialogs.extra.footnote || "").length > 0
+            spacing: 12
+            Rectangle {
+                objectName: "dialogDivider"
+                Layout.fillWidth: true
+                implicitHeight: 1
+                color: Theme.dialogDivider
+            }
+            Label {
+                objectName: "dialogFootnote"
+                Layout.fillWidth: true
+                text: host.dialogs.extra.footnote || ""
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.family: "Lato"
+                font.pixelSize: 13
+                color: Theme.dialogText
+            }
         }
 
         // Optional collapsible details (for example the technical details of a failure).
@@ -137,7 +162,7 @@ Popup {
                     text: modelData.text
                     flat: true
                     font.family: "Lato"
-                    font.weight: Font.DemiBold
+                    font.weight: host.startupLook ? Font.Bold : Font.DemiBold
                     activeFocusOnTab: true
                     Accessible.name: text
                     contentItem: Label {
@@ -146,7 +171,8 @@ Popup {
                         font: parent.font
                         color: dialogButton.filled ? "white"
                              : modelData.style === "destructive" ? Theme.destructive
-                             : modelData.style === "accent" ? Theme.dialogAction : Theme.dialogText
+                             : modelData.style === "accent" ? (host.startupLook ? Theme.startupDialogAction : Theme.dialogAction)
+                             : Theme.dialogText
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
                     }

@@ -78,11 +78,14 @@ QtObject {
     readonly property color dialogText: shade(Qt.rgba(0, 0, 0, 0.87), Qt.rgba(1, 1, 1, 0.70))
     readonly property color dialogAction: shade("#7C3AED", "#A78BFA")
     readonly property color dialogDetailsBackground: shade("#F3F4F6", "#1A1D29")
+    readonly property color dialogDivider: shade("#E0E0E0", "#616161")
     readonly property color destructive: "#DC2626"
 
     // The startup page.
     readonly property color startupBackground: shade("#FFFFFF", "#0F172A")
     readonly property color startupSpinner: shade("#5B21B6", "#C4B5FD")
+    // The start-up's own dialog: a bold title and a bold action in the start-up's violet.
+    readonly property color startupDialogAction: shade("#5B21B6", "#C4B5FD")
 
     // The administration screens' own look: a violet accent and gradient, their page background and
     // card surface, and the red of an image that could not be loaded.
