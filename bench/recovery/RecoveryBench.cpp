@@ -35,6 +35,7 @@
 #include <ctime>
 #include <map>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -353,6 +354,64 @@ bool runRepair(TestContext &ctx, BenchPage &page, const QElapsedTimer &clock, co
     return ok;
 }
 
+// The store calls the stages make, each timed alone on the same data (one call is one step of the UI
+// thread unless a stage splits it): wall and CPU milliseconds by name, in first-seen order.
+std::vector<std::pair<QString, std::vector<Timing>>> g_pieces;
+
+template <typename F> auto timed(const QString &name, F &&call) {
+    QElapsedTimer wall;
+    wall.start();
+    const double cpu = threadCpuMs();
+    auto finish = [&] {
+        const Timing t{double(wall.nsecsElapsed()) / 1e6, threadCpuMs() - cpu};
+        auto it = std::find_if(g_pieces.begin(), g_pieces.end(), [&](const auto &p) { return p.first == name; });
+        if (it == g_pieces.end()) it = g_pieces.insert(g_pieces.end(), {name, {}});
+        it->second.push_back(t);
+    };
+    if constexpr (std::is_void_v<decltype(call())>) {
+        call();
+        finish();
+    } else {
+        auto result = call();
+        finish();
+        return result;
+    }
+}
+
+// After the rebuild: the index and the tracker are there again, so the calls meet the data as the
+// stages do on a repeated repair.
+void timePieces(DatabaseHelper &helper) {
+    const QList<QVariantMap> lessons = timed("getAllLessonsForUserGrade (every column)",
+                                             [&] { return helper.getAllLessonsForUserGrade(kUserId, kGrade); });
+    timed("getUserActivityByKey (one call)", [&] {
+        return helper.getUserActivityByKey(kUserId, QStringLiteral("90"), QString::fromUtf8(kSubjects[2]), kGrade);
+    });
+    const QList<QVariantMap> rows =
+        timed("getAllLessonsForBookIndexing", [&] { return helper.getAllLessonsForBookIndexing(); });
+    QList<QVariantMap> entries;
+    timed("building the books index entries", [&] {
+        for (const QVariantMap &row : rows) {
+            if (row.value("chapter_name").toString().isEmpty() || row.value("studentgrade").toString().isEmpty() ||
+                row.value("lessonsubject").toString().isEmpty() || row.value("lessonpartid").toString().isEmpty())
+                continue;
+            QVariantMap entry;
+            for (const char *key : {"lessonpartnr", "lessonsubject", "chapter_number", "chapter_name",
+                                    "sub_chapter_number", "sub_chapter_name", "section_number", "section_name",
+                                    "subsection_number", "subsection_name", "lessonpartid"})
+                entry.insert(QLatin1String(key), row.value(QLatin1String(key)));
+            entry.insert(QStringLiteral("student_grade"), row.value("studentgrade"));
+            entries << entry;
+        }
+    });
+    timed("clearAllBooksIndex", [&] { return helper.clearAllBooksIndex(); });
+    timed("batchInsertBooksIndex", [&] { helper.batchInsertBooksIndex(entries); });
+    const DayTrackerValues values = timed("calculateDayTrackerValuesFromUserActivities", [&] {
+        return helper.calculateDayTrackerValuesFromUserActivities(kUserId, kGrade);
+    });
+    timed("upsertDayTrackerForUser",
+          [&] { helper.upsertDayTrackerForUser(values.activeDay, values.endDate, values.totalLessonDays, kUserId); });
+}
+
 // --keep-file PATH: a copy of the first run's filled database, to look at its query plans by hand.
 QString g_keepFile;
 
@@ -416,6 +475,8 @@ Sample runOnce(int run, Block &block, Outcome &outcome) {
     const Timing after = oneStatementDayTasks(helper, clock);
     sample.baseline = std::min(before.wall, after.wall);
     sample.baselineCpu = std::min(before.cpu, after.cpu);
+
+    timePieces(helper);
 
     {
         Timeline timeline(clock);
@@ -522,6 +583,15 @@ int main(int argc, char **argv) {
     std::printf("Rollback from \"lessons_sync_page\" of the newest %d lessons (silent runner):\n", kRolledBack);
     printRow("whole runner (stage and event marking)", samples, &Sample::rollback);
     printRow("rollback stage", samples, &Sample::rollbackStage);
+    std::printf("Store calls the stages make, each timed alone after the rebuild (median wall / CPU ms):\n");
+    for (const auto &[name, timings] : g_pieces) {
+        std::vector<double> wall, cpu;
+        for (const Timing &t : timings) {
+            wall.push_back(t.wall);
+            cpu.push_back(t.cpu);
+        }
+        std::printf("  %-44s %10.1f ms / %.1f ms\n", qPrintable(name), median(wall), median(cpu));
+    }
     std::printf("Longest UI-thread block by one step, over all runs: %.1f ms wall, of which %.1f ms CPU of this thread "
                 "(target <= 50 ms); longest in CPU time alone: %.1f ms\n",
                 block.ms, block.cpuOfIt, block.longestCpu);
