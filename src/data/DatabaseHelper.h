@@ -12,7 +12,8 @@
 
 namespace SQLite {
 class Database;
-}
+class Statement;
+} // namespace SQLite
 class Clock;
 struct TableSpec;
 class TableWriter;
@@ -152,4 +153,6 @@ private:
     std::unique_ptr<SQLite::Database> _database;
     // Declared after the connection, so their kept statements go first.
     std::map<QString, std::unique_ptr<TableWriter>> _writers;
+    // The lesson upsert of batchUpsertLessons, prepared on first use.
+    std::unique_ptr<SQLite::Statement> _lessonUpsert;
 };

@@ -8,6 +8,14 @@
 
 // One lesson page as the server sends it, with clean types. Made only by fromApiMap, which holds the
 // one set of readings of the server's values: a faster parser may feed it, never copy its rules.
+//
+// The readings go by the QVariant's type: an integral type is an integer, a double is a fraction,
+// a bool a boolean. Qt 6.4's own JSON reader cannot tell 42 from 42.0: QJsonDocument, QJsonValue
+// and QCborValue keep every whole number as an integer, so "42.0", "4.2e1" and "1e2" in the text all
+// arrive as qlonglong (and QJsonValue::isDouble() is true for 42 as well). Only numbers with a fraction
+// part (3.5) or beyond 64 bits arrive as double. A reader that must keep "42.0" a fraction has to
+// keep the written form of numbers itself (an integer token as qint64, any other number as double)
+// and hand fromApiMap the map it builds.
 struct Lesson {
     std::optional<qint64> id; // always null: the database gives the local row id
     std::optional<qint64> idonserver;
@@ -53,14 +61,18 @@ struct Lesson {
     std::optional<QString> subsectionName;
 
     // Reads one server object; a value that cannot be read as its field's type becomes null.
-    // Throws std::invalid_argument only when json is not a map.
+    // json is a QVariantMap, a QVariantHash or a QJsonObject; throws std::invalid_argument only when
+    // it is none of them.
     static Lesson fromApiMap(const QVariant &json, qint64 userId);
+    static Lesson fromApiMap(const QVariantMap &json, qint64 userId);
 
     // The 40 keys the download writes into lessonslocal, in column order; nulls as null QVariants,
     // integers as qint64.
     QVariantMap toRowMap() const;
-    // The 40 column names of toRowMap, in order.
+    // The 40 column names of toRowMap, in order (a QVariantMap sorts its keys).
     static const QStringList &rowKeys();
+    // The values of toRowMap in the order of rowKeys.
+    QVariantList rowValues() const;
 
     QString toString() const;
 };

@@ -1,11 +1,193 @@
+// The downloaded lessons (lessonslocal) and the books index built from them.
 #include "DatabaseHelper.h"
 
+#include "data/Lesson.h"
+#include "data/RowMaps.h"
+#include "data/TableWriter.h"
+#include "foundation/Clock.h"
+#include "foundation/Errors.h"
+#include "foundation/Logging.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <stdexcept>
 
-// Placeholders until the lesson store lands.
-void DatabaseHelper::batchUpsertLessons(const QList<QVariantMap> &) { throw std::logic_error("not built yet"); }
-QList<QVariantMap> DatabaseHelper::getAllLessonsForUserGrade(qint64, const QString &) { return {}; }
-int DatabaseHelper::rollbackLessonsAfterFailedSync(const QString &) { return 0; }
-QList<QVariantMap> DatabaseHelper::getAllLessonsForBookIndexing() { return {}; }
-int DatabaseHelper::clearAllBooksIndex() { return 0; }
-void DatabaseHelper::batchInsertBooksIndex(QList<QVariantMap> &) {}
+namespace {
+
+const QString kLessonsTable = QStringLiteral("lessonslocal");
+const QString kExamPageType = QStringLiteral("exam");
+
+const TableSpec &booksIndexTable() {
+    static const TableSpec spec{QStringLiteral("books_index"),
+                                {"id", "lessonpartnr", "lessonsubject", "chapter_number", "chapter_name",
+                                 "sub_chapter_number", "sub_chapter_name", "section_number", "section_name",
+                                 "subsection_number", "subsection_name", "lessonpartid", "student_grade",
+                                 "created_at"}};
+    return spec;
+}
+
+// The upsert of one lesson row: the row keys bound by position. The row replaces the stored row of the
+// same idonserver (which gets a new local id), except that a row the learner kept for the exam keeps
+// its "exam" page type: keeping is one way, and a download must not undo it. The VALUES, the kept
+// check included, are computed before the replace deletes the old row.
+std::string lessonUpsertSql() {
+    const QStringList &keys = Lesson::rowKeys();
+    const int idOnServer = int(keys.indexOf(QStringLiteral("idonserver"))) + 1;
+    QStringList values;
+    for (int i = 0; i < keys.size(); ++i) {
+        if (keys[i] == QLatin1String("pagetype"))
+            values << QStringLiteral("CASE WHEN EXISTS (SELECT 1 FROM lessonslocal WHERE idonserver = ?%1 AND "
+                                     "pagetype = 'exam') THEN 'exam' ELSE ?%2 END")
+                          .arg(idOnServer)
+                          .arg(i + 1);
+        else
+            values << QStringLiteral("?%1").arg(i + 1);
+    }
+    return ("INSERT OR REPLACE INTO lessonslocal (" + keys.join(',') + ") VALUES (" + values.join(',') + ')')
+        .toStdString();
+}
+
+// A row as the log prints it: the row keys in column order, then any others.
+QString rowText(const QVariantMap &row) {
+    QStringList parts;
+    for (const QString &key : Lesson::rowKeys())
+        if (row.contains(key)) parts << key + QStringLiteral(": ") + rowmaps::text(row.value(key));
+    for (auto it = row.cbegin(); it != row.cend(); ++it)
+        if (!Lesson::rowKeys().contains(it.key())) parts << it.key() + QStringLiteral(": ") + rowmaps::text(it.value());
+    return '{' + parts.join(QStringLiteral(", ")) + '}';
+}
+
+// Leaves a kept statement ready for its next use, also when binding or stepping threw.
+class ResetAfterUse {
+public:
+    explicit ResetAfterUse(SQLite::Statement &statement) : m_statement(statement) {}
+    ~ResetAfterUse() {
+        m_statement.tryReset();
+        try {
+            m_statement.clearBindings();
+        } catch (...) {
+            // sqlite3_clear_bindings cannot fail; nothing to do if it did.
+        }
+    }
+    ResetAfterUse(const ResetAfterUse &) = delete;
+    ResetAfterUse &operator=(const ResetAfterUse &) = delete;
+
+private:
+    SQLite::Statement &m_statement;
+};
+
+} // namespace
+
+void DatabaseHelper::batchUpsertLessons(const QList<QVariantMap> &rows) {
+    SQLite::Database &db = database();
+    const QStringList &keys = Lesson::rowKeys();
+    // Refused before anything is written: a key outside the lesson row would otherwise be dropped.
+    for (const QVariantMap &row : rows)
+        for (auto it = row.cbegin(); it != row.cend(); ++it)
+            if (!keys.contains(it.key()))
+                throw std::invalid_argument(("a lesson row has no column named " + it.key()).toStdString());
+
+    if (!_lessonUpsert) _lessonUpsert = std::make_unique<SQLite::Statement>(db, lessonUpsertSql());
+    SQLite::Statement &upsert = *_lessonUpsert;
+
+    SQLite::Transaction transaction(db);
+    for (const QVariantMap &row : rows) {
+        if (rowmaps::isNull(row.value(QStringLiteral("idonserver")))) {
+            zlog::line("Skipping lesson in batch upsert due to null idonserver: " + rowText(row));
+            continue;
+        }
+        ResetAfterUse use(upsert);
+        for (int i = 0; i < keys.size(); ++i)
+            rowmaps::bind(upsert, i + 1, row.value(keys[i]));
+        upsert.exec();
+    }
+    transaction.commit();
+    zlog::line("Batch upsert completed for " + QString::number(rows.size()) + " lessons.");
+}
+
+QList<QVariantMap> DatabaseHelper::getAllLessonsForUserGrade(qint64 userId, const QString &studentGrade) {
+    SQLite::Database &db = database();
+    try {
+        SQLite::Statement query(db, "SELECT * FROM lessonslocal WHERE userid = ? AND studentgrade = ?");
+        query.bind(1, static_cast<int64_t>(userId));
+        query.bind(2, studentGrade.toStdString());
+        const QList<QVariantMap> lessons = rowmaps::allRows(query);
+        zlog::line("DB Helper: Fetched " + QString::number(lessons.size()) + " lessons from local DB for User " +
+                   QString::number(userId) + ", Grade " + studentGrade);
+        return lessons;
+    } catch (const std::exception &e) {
+        zlog::line("DB Helper: Error fetching lessons for user grade: " + errorText(e));
+        return {};
+    }
+}
+
+int DatabaseHelper::rollbackLessonsAfterFailedSync(const QString &threshold) {
+    SQLite::Database &db = database();
+    if (threshold.isEmpty()) {
+        zlog::line("DB Helper (rollbackLessons): Called with empty threshold. No lessons will be deleted.");
+        return 0;
+    }
+    try {
+        // The threshold is bound as text; the INTEGER column's affinity makes the comparison numeric.
+        // A kept exam question stays: the next download overwrites its content and keeps the mark.
+        SQLite::Statement remove(db, "DELETE FROM lessonslocal WHERE syncfilterdate > ? AND pagetype IS NOT 'exam'");
+        remove.bind(1, threshold.toStdString());
+        const int count = remove.exec();
+        zlog::line("DB Helper (rollbackLessons): Rolled back " + QString::number(count) + " lessons from '" +
+                   kLessonsTable + "' with syncfilterdate after '" + threshold + "'.");
+        return count;
+    } catch (const std::exception &e) {
+        zlog::line("DB Helper (rollbackLessons): Error rolling back lessons (using syncfilterdate) after timestamp '" +
+                   threshold + "': " + errorText(e));
+        return 0;
+    }
+}
+
+QList<QVariantMap> DatabaseHelper::getAllLessonsForBookIndexing() {
+    SQLite::Database &db = database();
+    try {
+        SQLite::Statement query(
+            db, "SELECT DISTINCT lessonsubject, studentgrade, chapter_number, chapter_name, sub_chapter_number, "
+                "sub_chapter_name, section_number, section_name, subsection_number, subsection_name, lessonpartnr, "
+                "lessonpartid, pagetype FROM lessonslocal "
+                "WHERE lessonsubject IS NOT NULL AND studentgrade IS NOT NULL AND chapter_number IS NOT NULL "
+                "AND lessonpartnr IS NOT NULL AND lessonpartid IS NOT NULL "
+                "ORDER BY lessonsubject ASC, studentgrade ASC, chapter_number ASC, sub_chapter_number ASC, "
+                "lessonpartnr ASC");
+        const QList<QVariantMap> rows = rowmaps::allRows(query);
+        zlog::line("Found " + QString::number(rows.size()) +
+                   " potential entries (with pagetype) for book indexing from " + kLessonsTable + ".");
+        return rows;
+    } catch (const std::exception &e) {
+        zlog::line("Error fetching lessons for book indexing: " + errorText(e));
+        return {};
+    }
+}
+
+int DatabaseHelper::clearAllBooksIndex() {
+    SQLite::Database &db = database();
+    try {
+        const int count = db.exec("DELETE FROM books_index");
+        zlog::line("Cleared all " + QString::number(count) + " books index entries");
+        return count;
+    } catch (const std::exception &e) {
+        zlog::line("Error clearing all books index entries: " + errorText(e));
+        return 0;
+    }
+}
+
+void DatabaseHelper::batchInsertBooksIndex(QList<QVariantMap> &entries) {
+    TableWriter &writer = _writer(booksIndexTable());
+    const QString createdAt = m_clock.nowIsoString();
+    for (QVariantMap &entry : entries)
+        entry.insert(QStringLiteral("created_at"), createdAt);
+    try {
+        SQLite::Transaction transaction(database());
+        for (const QVariantMap &entry : entries)
+            writer.insert(entry);
+        transaction.commit();
+        zlog::line("Batch insert completed for " + QString::number(entries.size()) + " books index entries.");
+    } catch (const std::exception &e) {
+        // The transaction is rolled back: books_index holds none of the entries.
+        zlog::line("Error during batch insert of books index entries: " + errorText(e));
+    }
+}
