@@ -3,8 +3,11 @@
 #include "data/SyncTrack.h"
 
 #include <QList>
+#include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVariantMap>
 #include <map>
 #include <memory>
@@ -134,6 +137,25 @@ public:
     // The day task with that natural key, or nothing (also on error).
     std::optional<QVariantMap> getUserActivityByKey(qint64 userId, const QString &activitiesDay,
                                                     const QString &lessonsSubject, const QString &studentGrade);
+
+    // Stages the rows in one transaction, each stamped like insertUserActivitySafeSync (one
+    // created_at for all; the caller's maps change). All or nothing. Errors are thrown.
+    void stageUserActivitiesSafeSync(QList<QVariantMap> &rows, const QString &sessionId);
+
+    // --- Rebuilding day tasks from the lessons (DayTaskRebuild.cpp) ---
+    // Errors are thrown.
+
+    // What a day task is made from: one lesson's row id and its five columns, as stored.
+    struct DayTaskSource {
+        qint64 id = 0;
+        QVariant daynr, lessonsubject, studentgrade, enddate, amountoflessonparts;
+    };
+    // The user's lessons of that grade with a row id above afterId, at most limit of them, in row id
+    // order: the order a plain read of those lessons returns them in.
+    QList<DayTaskSource> readDayTaskSources(qint64 userId, const QString &studentGrade, qint64 afterId, int limit);
+    // The (activitiesday, lessonssubject) keys of the user's day tasks of that grade (rows with a
+    // null in either are left out).
+    QSet<QPair<QString, QString>> readDayTaskKeys(qint64 userId, const QString &studentGrade);
 
     // Sync events, one row per user and event name. Errors are logged: empty, null or 0.
     QList<QVariantMap> getEventManagerEventsByUserId(qint64 userId);

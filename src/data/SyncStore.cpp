@@ -119,6 +119,18 @@ qint64 DatabaseHelper::insertUserActivitySafeSync(QVariantMap &row, const QStrin
     return staging.insert(row);
 }
 
+void DatabaseHelper::stageUserActivitiesSafeSync(QList<QVariantMap> &rows, const QString &sessionId) {
+    TableWriter &staging = _writer(safeSyncTable());
+    SQLite::Transaction transaction(database());
+    const QString createdAt = m_clock.nowIsoString();
+    for (QVariantMap &row : rows) {
+        row.insert(QStringLiteral("sync_session_id"), sessionId);
+        row.insert(QStringLiteral("created_at"), createdAt);
+        staging.insert(row);
+    }
+    transaction.commit();
+}
+
 void DatabaseHelper::commitSafeSyncToUserActivities() {
     SQLite::Database &db = database();
     SQLite::Transaction transaction(db);

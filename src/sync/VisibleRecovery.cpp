@@ -1,0 +1,95 @@
+#include "VisibleRecovery.h"
+
+#include "data/DatabaseHelper.h"
+#include "foundation/AppContext.h"
+#include "foundation/Errors.h"
+#include "foundation/Logging.h"
+#include "platform/WakeLock.h"
+#include "session/UserProvider.h"
+
+#include <algorithm>
+
+namespace {
+
+// Switches the display's wake lock and logs it; a failure is logged and ignored.
+void setWakeLock(WakeLock &wakeLock, bool on) {
+    try {
+        if (on)
+            wakeLock.enable();
+        else
+            wakeLock.disable();
+        zlog::line(on ? QStringLiteral("SyncRollbackPage: Wakelock ENABLED.")
+                      : QStringLiteral("SyncRollbackPage: Wakelock DISABLED."));
+    } catch (const std::exception &e) {
+        zlog::line((on ? QStringLiteral("SyncRollbackPage: Failed to enable wakelock: ")
+                       : QStringLiteral("SyncRollbackPage: Failed to disable wakelock: ")) +
+                   errorText(e));
+    }
+}
+
+// Forwards progress to the screen while it is shown, held between 0 and 100.
+RecoveryPipeline::Progress progressTo(StillShown screen, RecoveryObserver &observer) {
+    return [screen, &observer](int percent, const QString &phase) {
+        if (screen()) observer.progress(std::clamp(percent, 0, 100), phase);
+    };
+}
+
+} // namespace
+
+QCoro::Task<RecoveryOutcome> runVisibleRecovery(AppContext &context, StillShown screen, RecoveryObserver &observer) {
+    using Kind = RecoveryOutcome::Kind;
+    RecoveryOutcome outcome;
+    if (!screen()) co_return outcome;
+
+    WakeLock &wakeLock = context.wakeLock();
+    setWakeLock(wakeLock, true);
+    UserProvider &user = context.userProvider();
+    const bool afrikaans = prefersAfrikaans(user);
+    outcome.afrikaans = afrikaans;
+    const RecoveryPipeline::Progress progress = progressTo(screen, observer);
+    RecoveryPipeline pipeline(context, RecoveryPipeline::Runner::Visible, screen, afrikaans, progress);
+    progress(0, recovery_text::phase(RecoveryPhase::Initializing, afrikaans));
+
+    try {
+        const std::optional<qint64> userId = user.userId();
+        const std::optional<QString> grade = user.studentGrade();
+        if (!userId) {
+            pipeline.log(QStringLiteral("Cannot perform recovery - user ID is null"));
+            setWakeLock(wakeLock, false);
+            co_return outcome;
+        }
+        progress(0, QString());
+        const std::optional<QVariantMap> marker = context.database().getSyncRecovery();
+        if (!marker) {
+            pipeline.log(QStringLiteral("No sync_recovery record found"));
+            setWakeLock(wakeLock, false);
+            co_return outcome;
+        }
+        progress(10, QString());
+        const RecoveryPipeline::Result result = co_await pipeline.dispatch(*marker, *userId, grade, user);
+        switch (result.kind) {
+        case RecoveryPipeline::Result::Kind::Succeeded:
+            progress(95, recovery_text::phase(RecoveryPhase::Finalizing, afrikaans));
+            co_await pipeline._setAllEventManagerStatusesToSuccess(*userId);
+            progress(100, QString());
+            outcome.kind = result.rollback ? Kind::RolledBack : Kind::Rebuilt;
+            break;
+        case RecoveryPipeline::Result::Kind::StageFailed:
+            if (result.rollback) {
+                outcome.kind = Kind::RollbackFailed;
+            } else {
+                outcome.kind = Kind::RebuildFailed;
+                outcome.message = recovery_text::stageFailed(*result.stage, afrikaans);
+            }
+            break;
+        case RecoveryPipeline::Result::Kind::ReSync:
+        case RecoveryPipeline::Result::Kind::NotRun: break;
+        }
+    } catch (const std::exception &e) {
+        pipeline.log("Catastrophic error during recovery: " + errorText(e));
+        outcome.kind = Kind::Error;
+        outcome.message = recovery_text::recoveryFailed(afrikaans);
+    }
+    setWakeLock(wakeLock, false);
+    co_return outcome;
+}
