@@ -315,7 +315,7 @@ struct Sample {
     std::optional<double> dayTasksCpu;
     double baseline = 0, baselineCpu = 0;
     double rollback = 0;
-    std::optional<double> rollbackStage;
+    std::optional<double> rollbackStage, rollbackStageCpu;
 };
 
 struct Block {
@@ -415,7 +415,7 @@ void timePieces(DatabaseHelper &helper) {
 // --keep-file PATH: a copy of the first run's filled database, to look at its query plans by hand.
 QString g_keepFile;
 
-Sample runOnce(int run, Block &block, Outcome &outcome) {
+Sample runOnce(int run, Block &rebuildBlock, Block &rollbackBlock, Outcome &outcome) {
     TestContext ctx;
     ctx->dialogs().setScriptedAnswerer([&outcome](const DialogSpec &spec) {
         outcome.check(false, "the runner showed a dialog: " + spec.title + " / " + spec.body);
@@ -450,7 +450,7 @@ Sample runOnce(int run, Block &block, Outcome &outcome) {
     {
         Timeline timeline(clock);
         helper.upsertSyncRecovery(QStringLiteral("daytask_creation_page"));
-        const bool ok = runRepair(ctx, *page, clock, timeline, sample.total, block,
+        const bool ok = runRepair(ctx, *page, clock, timeline, sample.total, rebuildBlock,
                                   QStringLiteral("rebuild from daytask_creation_page"));
         outcome.check(ok, tag + "the rebuild failed");
         sample.dayTasks = timeline.between("Recreating daytasks", "sync_recovery updated to books_indexes_page");
@@ -483,10 +483,12 @@ Sample runOnce(int run, Block &block, Outcome &outcome) {
         const qint64 cursor = kFirstStamp + kLessons - kRolledBack;
         ctx->syncInfoProvider().upsertSyncTrack({SyncInfoProvider::kLessonsSync, QString::number(cursor)});
         helper.upsertSyncRecovery(QStringLiteral("lessons_sync_page"));
-        const bool ok = runRepair(ctx, *page, clock, timeline, sample.rollback, block,
+        const bool ok = runRepair(ctx, *page, clock, timeline, sample.rollback, rollbackBlock,
                                   QStringLiteral("rollback from lessons_sync_page"));
         outcome.check(ok, tag + "the rollback failed");
         sample.rollbackStage = timeline.between("Rolling back lessons", "sync_recovery updated to re_sync for lessons");
+        sample.rollbackStageCpu =
+            timeline.cpuBetween("Rolling back lessons", "sync_recovery updated to re_sync for lessons");
     }
     const qint64 left = count(helper, "SELECT COUNT(*) FROM lessonslocal");
     outcome.check(left == kLessons - kRolledBack,
@@ -496,6 +498,15 @@ Sample runOnce(int run, Block &block, Outcome &outcome) {
 
     ctx->navigator().clear();
     return sample;
+}
+
+void printBlock(const char *name, const Block &block) {
+    std::printf("Longest UI-thread block by one step in the %s, over all runs: %.1f ms wall, of which %.1f ms CPU of "
+                "this thread (target <= 50 ms); longest in CPU time alone: %.1f ms\n",
+                name, block.ms, block.cpuOfIt, block.longestCpu);
+    std::printf("  in the %s\n", qPrintable(block.what));
+    for (const QString &line : block.during)
+        std::printf("    %s\n", qPrintable(line));
 }
 
 double median(std::vector<double> values) {
@@ -535,11 +546,11 @@ int main(int argc, char **argv) {
     if (const qsizetype i = args.indexOf("--keep-file"); i >= 0 && i + 1 < args.size()) g_keepFile = args[i + 1];
 
     std::vector<Sample> samples;
-    Block block;
+    Block rebuildBlock, rollbackBlock;
     Outcome outcome;
     for (int run = 1; run <= runs; ++run) {
         std::fprintf(stderr, "--- recovery bench: run %d of %d\n", run, runs);
-        samples.push_back(runOnce(run, block, outcome));
+        samples.push_back(runOnce(run, rebuildBlock, rollbackBlock, outcome));
     }
 
     std::vector<double> ratios, cpuRatios;
@@ -583,6 +594,7 @@ int main(int argc, char **argv) {
     std::printf("Rollback from \"lessons_sync_page\" of the newest %d lessons (silent runner):\n", kRolledBack);
     printRow("whole runner (stage and event marking)", samples, &Sample::rollback);
     printRow("rollback stage", samples, &Sample::rollbackStage);
+    printRow("rollback stage, this thread's CPU time", samples, &Sample::rollbackStageCpu);
     std::printf("Store calls the stages make, each timed alone after the rebuild (median wall / CPU ms):\n");
     for (const auto &[name, timings] : g_pieces) {
         std::vector<double> wall, cpu;
@@ -592,12 +604,8 @@ int main(int argc, char **argv) {
         }
         std::printf("  %-44s %10.1f ms / %.1f ms\n", qPrintable(name), median(wall), median(cpu));
     }
-    std::printf("Longest UI-thread block by one step, over all runs: %.1f ms wall, of which %.1f ms CPU of this thread "
-                "(target <= 50 ms); longest in CPU time alone: %.1f ms\n",
-                block.ms, block.cpuOfIt, block.longestCpu);
-    std::printf("  in the %s\n", qPrintable(block.what));
-    for (const QString &line : block.during)
-        std::printf("    %s\n", qPrintable(line));
+    printBlock("rebuild", rebuildBlock);
+    printBlock("rollback", rollbackBlock);
     if (outcome.ok) {
         std::printf("Checks: the stage's day tasks equal the baseline's, index and tracker rebuilt, marker gone; "
                     "rollback left %d lessons and \"re_sync\".\n",
