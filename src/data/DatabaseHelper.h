@@ -107,6 +107,9 @@ public:
     // Deletes the lessons whose syncfilterdate is above the threshold (compared as numbers), except
     // those kept for the exam; an empty threshold deletes nothing. The count, or 0 on error.
     int rollbackLessonsAfterFailedSync(const QString &threshold);
+    // The same, deleting at most limit of those lessons per call (a negative limit: all of them), so
+    // that a caller can let the event loop run between calls; 0 once none is left.
+    int rollbackLessonsAfterFailedSync(const QString &threshold, int limit);
     // The distinct index-worthy rows of lessonslocal (see LessonStore.cpp); empty on error.
     QList<QVariantMap> getAllLessonsForBookIndexing();
     // The count deleted, or 0 on error.

@@ -121,6 +121,10 @@ QList<QVariantMap> DatabaseHelper::getAllLessonsForUserGrade(qint64 userId, cons
 }
 
 int DatabaseHelper::rollbackLessonsAfterFailedSync(const QString &threshold) {
+    return rollbackLessonsAfterFailedSync(threshold, -1);
+}
+
+int DatabaseHelper::rollbackLessonsAfterFailedSync(const QString &threshold, int limit) {
     SQLite::Database &db = database();
     if (threshold.isEmpty()) {
         zlog::line("DB Helper (rollbackLessons): Called with empty threshold. No lessons will be deleted.");
@@ -129,8 +133,11 @@ int DatabaseHelper::rollbackLessonsAfterFailedSync(const QString &threshold) {
     try {
         // The threshold is bound as text; the INTEGER column's affinity makes the comparison numeric.
         // A kept exam question stays: the next download overwrites its content and keeps the mark.
-        SQLite::Statement remove(db, "DELETE FROM lessonslocal WHERE syncfilterdate > ? AND pagetype IS NOT 'exam'");
+        // The rows of one call are chosen by the subquery (LIMIT -1 takes all of them).
+        SQLite::Statement remove(db, "DELETE FROM lessonslocal WHERE id IN (SELECT id FROM lessonslocal WHERE "
+                                     "syncfilterdate > ? AND pagetype IS NOT 'exam' LIMIT ?)");
         remove.bind(1, threshold.toStdString());
+        remove.bind(2, limit);
         const int count = remove.exec();
         zlog::line("DB Helper (rollbackLessons): Rolled back " + QString::number(count) + " lessons from '" +
                    kLessonsTable + "' with syncfilterdate after '" + threshold + "'.");

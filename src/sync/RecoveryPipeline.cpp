@@ -67,6 +67,9 @@ bool prefersAfrikaans(const UserProvider &user) {
 
 namespace {
 
+// Lessons deleted per step of the rollback (about 20 ms of work each on a slow machine).
+constexpr int kRollbackStep = 500;
+
 // A day task key: activitiesday and lessonssubject (user and grade are the rebuild's own).
 using DayTaskKey = QPair<QString, QString>;
 
@@ -259,7 +262,19 @@ QCoro::Task<bool> RecoveryPipeline::_rollbackLessons() {
         // the next download fetches it again. Without a saved cursor nothing is deleted.
         const std::optional<QString> threshold = m_context.syncInfoProvider().getLastSyncDate();
         if (threshold && !threshold->isEmpty()) {
-            const int count = db.rollbackLessonsAfterFailedSync(*threshold);
+            // In steps with an event-loop turn between them: deleting a whole download's lessons
+            // (and their index entries) at once holds the UI thread too long. A rollback cut short
+            // leaves the marker, and the next one deletes the rest.
+            int count = 0;
+            for (;;) {
+                const int step = db.rollbackLessonsAfterFailedSync(*threshold, kRollbackStep);
+                count += step;
+                if (step < kRollbackStep) break;
+                if (!co_await nextTurn()) {
+                    log(QStringLiteral("Recovery stopped - screen no longer shown"));
+                    co_return false;
+                }
+            }
             log("Lessons rolled back. " + QString::number(count) + " records deleted.");
         }
         progress(30);
