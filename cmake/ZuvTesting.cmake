@@ -27,7 +27,9 @@ set(test_env
   "ZUV_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
   ${ZUV_SANITIZER_ENV})
 if(TARGET zuv1-devserver)
-  list(APPEND test_env "ZUV_DEVSERVER_BIN=$<TARGET_FILE:zuv1-devserver>")
+  list(APPEND test_env "ZUV_DEVSERVER_BIN=$<TARGET_FILE:zuv1-devserver>"
+       # tests/support/DevServer.cpp seeds a data file here once per server build; each test copies it.
+       "ZUV_DEVSERVER_TEMPLATE_DIR=${PROJECT_BINARY_DIR}/tests/devserver-template")
 endif()
 list(JOIN test_env "\n" test_env)
 file(GENERATE OUTPUT ${ZUV_TEST_ENV_FILE} CONTENT "${test_env}\n")

@@ -5,8 +5,10 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QJsonDocument>
+#include <QLockFile>
 #include <QMessageAuthenticationCode>
 #include <QNetworkProxy>
 #include <QProcess>
@@ -22,12 +24,66 @@ namespace {
 
 constexpr int kStartTimeoutMs = 30000;
 constexpr int kStopTimeoutMs = 20000;
+constexpr int kSeedTimeoutMs = 45000;
 constexpr const char *kDatabaseFile = "devserver.sqlite"; // the server's file in its data folder
 
 QString serverBinary() { return qEnvironmentVariable("ZUV_DEVSERVER_BIN"); }
 
-// Seeding takes a moment (much longer under the sanitizers), so each test process seeds once
-// and every server starts on a copy.
+// Runs "--seed-only" into folder/data; empty on success, else why not.
+QString seedInto(const QString &folder) {
+    const QString data = folder + "/data";
+    QProcess seeder;
+    seeder.setProgram(serverBinary());
+    seeder.setArguments({"--seed-only", "--data", data});
+    seeder.setProcessChannelMode(QProcess::ForwardedChannels);
+    seeder.start();
+    if (!seeder.waitForFinished(kSeedTimeoutMs) || seeder.exitStatus() != QProcess::NormalExit ||
+        seeder.exitCode() != 0 || !QFile::exists(data + '/' + kDatabaseFile))
+        return "seeding a data folder with " + serverBinary() + " failed: " + seeder.errorString();
+    return {};
+}
+
+// The seeded file shared by every test process of this build, in $ZUV_DEVSERVER_TEMPLATE_DIR: made by
+// the first process that needs it, under a lock so parallel processes seed once, into a side folder
+// renamed into place so nobody sees half a file. Named after the server binary's size and time, so a
+// rebuilt server (whose seed may differ) gets a fresh one and the old ones go.
+QString sharedTemplate(const QString &root, QString &failure) {
+    const QFileInfo binary(serverBinary());
+    const QString name = QStringLiteral("seed-%1-%2").arg(binary.size()).arg(binary.lastModified().toMSecsSinceEpoch());
+    const QString file = root + '/' + name + '/' + kDatabaseFile;
+    if (QFile::exists(file)) return file;
+
+    if (!QDir().mkpath(root)) {
+        failure = "cannot create " + root;
+        return {};
+    }
+    QLockFile lock(root + "/seed.lock");
+    lock.setStaleLockTime(0); // stale only when its holder is gone: seeding under load can be slow
+    if (!lock.tryLock(kSeedTimeoutMs + 5000)) {
+        failure = "cannot lock " + root + "/seed.lock";
+        return {};
+    }
+    if (QFile::exists(file)) return file; // seeded by another process meanwhile
+
+    QTemporaryDir partial(root + "/partial-XXXXXX");
+    if (!partial.isValid()) {
+        failure = "cannot create a folder in " + root;
+        return {};
+    }
+    failure = seedInto(partial.path());
+    if (!failure.isEmpty()) return {};
+    if (!QDir().rename(partial.filePath("data"), root + '/' + name)) {
+        failure = "cannot move the seeded folder to " + root + '/' + name;
+        return {};
+    }
+    // Seeds of earlier server builds.
+    for (const QString &old : QDir(root).entryList({"seed-*"}, QDir::Dirs | QDir::NoDotAndDotDot))
+        if (old != name) QDir(root + '/' + old).removeRecursively();
+    return file;
+}
+
+// Seeding takes seconds under the sanitizers, so it happens once per build (in the shared folder the
+// test environment names) or, without one, once per test process; every server starts on a copy.
 QString seededTemplate(QString &error) {
     static std::mutex mutex;
     static std::unique_ptr<QTemporaryDir> dir;
@@ -36,18 +92,14 @@ QString seededTemplate(QString &error) {
 
     std::lock_guard lock(mutex);
     if (file.isEmpty() && failure.isEmpty()) {
-        dir = std::make_unique<QTemporaryDir>();
-        const QString data = dir->filePath("data");
-        QProcess seeder;
-        seeder.setProgram(serverBinary());
-        seeder.setArguments({"--seed-only", "--data", data});
-        seeder.setProcessChannelMode(QProcess::ForwardedChannels);
-        seeder.start();
-        if (!seeder.waitForFinished(kStartTimeoutMs) || seeder.exitStatus() != QProcess::NormalExit ||
-            seeder.exitCode() != 0 || !QFile::exists(data + '/' + kDatabaseFile))
-            failure = "seeding a data folder with " + serverBinary() + " failed: " + seeder.errorString();
-        else
-            file = data + '/' + kDatabaseFile;
+        const QString root = qEnvironmentVariable("ZUV_DEVSERVER_TEMPLATE_DIR");
+        if (!root.isEmpty()) {
+            file = sharedTemplate(root, failure);
+        } else {
+            dir = std::make_unique<QTemporaryDir>();
+            failure = seedInto(dir->path());
+            if (failure.isEmpty()) file = dir->filePath("data") + '/' + kDatabaseFile;
+        }
     }
     error = failure;
     return file;
