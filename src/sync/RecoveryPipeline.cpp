@@ -410,6 +410,7 @@ QCoro::Task<bool> RecoveryPipeline::_recreateBooksIndex() {
             progress(70);
             co_return true;
         }
+        seen = {};
         std::stable_sort(entries.begin(), entries.end(),
                          [](const IndexEntry &a, const IndexEntry &b) { return a.order < b.order; });
 
@@ -422,9 +423,12 @@ QCoro::Task<bool> RecoveryPipeline::_recreateBooksIndex() {
                 log(QStringLiteral("Recovery stopped - screen no longer shown"));
                 co_return false;
             }
+            // Moved out, so each chunk's maps are freed with it: freeing them all at the end of the
+            // stage would hold the event loop as long as the whole read did.
             QList<QVariantMap> chunk;
+            chunk.reserve(kIndexChunk);
             for (qsizetype i = from; i < std::min(entries.size(), from + kIndexChunk); ++i)
-                chunk.append(entries[i].entry);
+                chunk.append(std::move(entries[i].entry));
             db.insertBooksIndexEntries(chunk, createdAt);
         }
         log("Books index recreated with " + QString::number(entries.size()) + " entries");

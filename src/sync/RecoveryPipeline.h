@@ -107,9 +107,9 @@ public:
     QCoro::Task<> _setAllEventManagerStatusesToSuccess(qint64 userId);
 
     // Lessons read per step of the day-task rebuild, between event-loop turns.
-    static constexpr int kLessonChunk = 2000;
+    static constexpr int kLessonChunk = 1000;
     // Books index entries written per step.
-    static constexpr int kIndexChunk = 2000;
+    static constexpr int kIndexChunk = 1000;
 
 private:
     // Silent: logs the stage's start line. Visible: reports the percent and the phase.
