@@ -11,20 +11,9 @@ Rectangle {
     property var controller
     readonly property bool loading: controller ? controller.isLoading : false
 
-    // The administration look.
-    readonly property color accent: Theme.shade("#7C3AED", "#A78BFA")
-    readonly property color gradientStart: Theme.shade("#7C3AED", "#A78BFA")
-    readonly property color gradientEnd: Theme.shade("#6D28D9", "#8B5CF6")
-    readonly property color cardSurface: Theme.shade("#FAFAFA", "#1E293B")
-    readonly property color cardBorder: Theme.shade(Qt.rgba(0, 0, 0, 0.08), Qt.rgba(1, 1, 1, 0.10))
-    readonly property color textColor: Theme.shade("#1F2937", "#F1F5F9")
-    readonly property color mutedColor: Theme.shade("#6B7280", "#94A3B8")
-    readonly property color focusRing: Theme.shade("#1F2937", "#F8FAFC")
-    readonly property color activeGreen: "#34D399"
-    readonly property color lockedRed: "#F87171"
     readonly property string bodyFont: "Lato"
 
-    color: Theme.shade("#F8F9FA", "#0F172A")
+    color: Theme.adminBackground
     focus: true
 
     // A rounded card of the administration look with a soft shadow; children go on the surface.
@@ -49,8 +38,8 @@ Rectangle {
         Rectangle {
             anchors.fill: parent
             radius: 16
-            color: root.cardSurface
-            border.color: root.cardBorder
+            color: Theme.adminCard
+            border.color: Theme.adminCardOutline
             border.width: 1
         }
         ColumnLayout {
@@ -69,7 +58,7 @@ Rectangle {
         font.family: root.bodyFont
         font.pixelSize: 16
         font.weight: Font.DemiBold
-        color: root.textColor
+        color: Theme.adminText
     }
 
     // An information row: the label, 4 units, the value (already "N/A" when empty).
@@ -85,7 +74,7 @@ Rectangle {
             font.family: root.bodyFont
             font.pixelSize: 12
             font.weight: Font.DemiBold
-            color: root.mutedColor
+            color: Theme.adminMutedText
         }
         Label {
             id: valueText
@@ -94,7 +83,7 @@ Rectangle {
             wrapMode: Text.Wrap
             font.family: root.bodyFont
             font.pixelSize: 14
-            color: root.textColor
+            color: Theme.adminText
         }
     }
 
@@ -133,7 +122,7 @@ Rectangle {
     // and below the text; Tab reaches it, a ring shows the keyboard focus, Enter or Space presses it.
     component ActionButton: Button {
         id: action
-        property color fill: root.accent
+        property color fill: Theme.adminAccent
         property string iconShape: "closed"
         Layout.fillWidth: true
         Layout.preferredWidth: 1
@@ -179,91 +168,23 @@ Rectangle {
                 radius: 16
                 color: "transparent"
                 border.width: 2
-                border.color: root.focusRing
+                border.color: Theme.adminFocusRing
                 visible: action.visualFocus
             }
         }
     }
 
-    // The administration header bar: the violet gradient, the back button and the title.
-    Rectangle {
+    AdminHeaderBar {
         id: header
         objectName: "profileHeader"
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
-        height: 72
         z: 1
-        gradient: Gradient {
-            orientation: Gradient.Horizontal
-            GradientStop { position: 0; color: root.gradientStart }
-            GradientStop { position: 1; color: root.gradientEnd }
-        }
-
-        Button {
-            id: backButton
-            objectName: "profileBackButton"
-            anchors.left: parent.left
-            anchors.leftMargin: 16
-            anchors.verticalCenter: parent.verticalCenter
-            width: 40
-            height: 40
-            padding: 0
-            Accessible.name: "Back"
-            Keys.onReturnPressed: clicked()
-            Keys.onEnterPressed: clicked()
-            onClicked: root.controller.close()
-            contentItem: Canvas {
-                onPaint: {
-                    const ctx = getContext("2d")
-                    ctx.reset()
-                    ctx.strokeStyle = "white"
-                    ctx.lineWidth = 2.5
-                    ctx.lineCap = "round"
-                    ctx.lineJoin = "round"
-                    ctx.beginPath()
-                    ctx.moveTo(width / 2 + 6, height / 2)
-                    ctx.lineTo(width / 2 - 6, height / 2)
-                    ctx.moveTo(width / 2, height / 2 - 6)
-                    ctx.lineTo(width / 2 - 6, height / 2)
-                    ctx.lineTo(width / 2, height / 2 + 6)
-                    ctx.stroke()
-                }
-            }
-            background: Rectangle {
-                radius: 10
-                color: backButton.down ? Qt.rgba(1, 1, 1, 0.30) : Qt.rgba(1, 1, 1, 0.20)
-                border.color: Qt.rgba(1, 1, 1, 0.30)
-                border.width: 1
-                Rectangle {
-                    objectName: "profileBackButtonFocusRing"
-                    anchors.fill: parent
-                    anchors.margins: -4
-                    radius: 14
-                    color: "transparent"
-                    border.width: 2
-                    border.color: "white"
-                    visible: backButton.visualFocus
-                }
-            }
-        }
-
-        Label {
-            objectName: "profileTitle"
-            anchors.left: backButton.right
-            anchors.leftMargin: 12
-            anchors.right: parent.right
-            anchors.rightMargin: 16
-            anchors.verticalCenter: parent.verticalCenter
-            text: "Manage Profile"
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            color: "white"
-            font.family: "Segoe UI"
-            font.pixelSize: 22
-            font.weight: Font.DemiBold
-            font.letterSpacing: 0.3
-        }
+        title: "Manage Profile"
+        backButton.objectName: "profileBackButton"
+        titleLabel.objectName: "profileTitle"
+        onBackClicked: root.controller.close()
     }
 
     BusyIndicator {
@@ -307,7 +228,7 @@ Rectangle {
                     textFormat: Text.PlainText
                     font.family: root.bodyFont
                     font.pixelSize: 12
-                    color: root.mutedColor
+                    color: Theme.adminMutedText
                 }
                 Label {
                     objectName: "profileUsername"
@@ -319,7 +240,7 @@ Rectangle {
                     font.family: root.bodyFont
                     font.pixelSize: 20
                     font.weight: Font.DemiBold
-                    color: root.accent
+                    color: Theme.adminAccent
                 }
                 RowLayout {
                     Layout.topMargin: 16
@@ -330,13 +251,13 @@ Rectangle {
                         font.family: root.bodyFont
                         font.pixelSize: 14
                         font.weight: Font.DemiBold
-                        color: root.mutedColor
+                        color: Theme.adminMutedText
                     }
                     Rectangle {
                         id: badge
                         objectName: "profileStatusBadge"
                         readonly property color tone: root.controller && root.controller.isProfileLocked
-                                                      ? root.lockedRed : root.activeGreen
+                                                      ? Theme.adminLocked : Theme.adminActive
                         implicitWidth: badgeText.implicitWidth + 24
                         implicitHeight: badgeText.implicitHeight + 12
                         radius: height / 2
@@ -416,7 +337,7 @@ Rectangle {
                             wrapMode: Text.Wrap
                             font.family: root.bodyFont
                             font.pixelSize: 14
-                            color: root.textColor
+                            color: Theme.adminText
                         }
                     }
                     Label {
@@ -427,7 +348,7 @@ Rectangle {
                         font.family: root.bodyFont
                         font.pixelSize: 14
                         font.italic: true
-                        color: root.mutedColor
+                        color: Theme.adminMutedText
                     }
                 }
             }
@@ -446,14 +367,14 @@ Rectangle {
                     objectName: "lockButton"
                     readonly property bool locked: root.controller ? root.controller.isProfileLocked : false
                     text: root.controller ? root.controller.lockButtonText : ""
-                    fill: locked ? root.activeGreen : root.lockedRed
+                    fill: locked ? Theme.adminActive : Theme.adminLocked
                     iconShape: locked ? "open" : "closed"
                     onClicked: root.controller.toggleLockStatus()
                 }
                 ActionButton {
                     objectName: "updateButton"
                     text: "Update Profile"
-                    fill: root.accent
+                    fill: Theme.adminAccent
                     iconShape: "pencil"
                     onClicked: root.controller.openUpdateForm()
                 }

@@ -12,19 +12,9 @@ Rectangle {
     property var controller
     readonly property var users: controller ? controller.users : null
 
-    // The administration look.
-    readonly property color accent: Theme.shade("#7C3AED", "#A78BFA")
-    readonly property color gradientStart: Theme.shade("#7C3AED", "#A78BFA")
-    readonly property color gradientEnd: Theme.shade("#6D28D9", "#8B5CF6")
-    readonly property color cardSurface: Theme.shade("#FAFAFA", "#1E293B")
-    readonly property color cardBorder: Theme.shade(Qt.rgba(0, 0, 0, 0.08), Qt.rgba(1, 1, 1, 0.10))
-    readonly property color textColor: Theme.shade("#1F2937", "#E5E7EB")
-    readonly property color mutedText: Theme.shade("#6B7280", "#9CA3AF")
-    readonly property color activeColor: "#34D399"
-    readonly property color lockedColor: "#F87171"
-    color: Theme.shade("#F8F9FA", "#0F172A")
+    color: Theme.adminBackground
 
-    // A small drawn icon, so it takes any colour: back, refresh, search, clear, error.
+    // A small drawn icon, so it takes any colour: search, clear, error.
     component Glyph: Canvas {
         id: glyph
         property string kind
@@ -43,20 +33,7 @@ Rectangle {
             c.lineCap = "round"
             c.lineJoin = "round"
             c.beginPath()
-            if (kind === "back") {
-                c.moveTo(w * 0.80, h * 0.5); c.lineTo(w * 0.22, h * 0.5)
-                c.moveTo(w * 0.45, h * 0.25); c.lineTo(w * 0.20, h * 0.5); c.lineTo(w * 0.45, h * 0.75)
-                c.stroke()
-            } else if (kind === "refresh") {
-                c.arc(w / 2, h / 2, w * 0.32, -Math.PI * 0.35, Math.PI * 1.45)
-                c.stroke()
-                c.beginPath()
-                const ax = w / 2 + w * 0.32 * Math.cos(-Math.PI * 0.35)
-                const ay = h / 2 + h * 0.32 * Math.sin(-Math.PI * 0.35)
-                c.moveTo(ax - w * 0.20, ay - h * 0.02); c.lineTo(ax + w * 0.03, ay + h * 0.02)
-                c.lineTo(ax + w * 0.02, ay - h * 0.22)
-                c.stroke()
-            } else if (kind === "search") {
+            if (kind === "search") {
                 c.arc(w * 0.42, h * 0.42, w * 0.26, 0, Math.PI * 2)
                 c.moveTo(w * 0.61, h * 0.61); c.lineTo(w * 0.85, h * 0.85)
                 c.stroke()
@@ -77,83 +54,22 @@ Rectangle {
         }
     }
 
-    // A square header button: a translucent white square with a thin border and a white icon; a
-    // thicker white border while it has the keyboard focus.
-    component HeaderButton: AbstractButton {
-        id: headerButton
-        property string kind
-        width: 40
-        height: 40
-        focusPolicy: Qt.StrongFocus
-        Accessible.role: Accessible.Button
-        Accessible.onPressAction: clicked()
-        Keys.onReturnPressed: clicked()
-        Keys.onEnterPressed: clicked()
-        background: Rectangle {
-            radius: 10
-            color: Qt.rgba(1, 1, 1, headerButton.down ? 0.32 : headerButton.hovered ? 0.26 : 0.20)
-            border.width: headerButton.visualFocus ? 2 : 1
-            border.color: headerButton.visualFocus ? "white" : Qt.rgba(1, 1, 1, 0.30)
-        }
-        contentItem: Item {
-            Glyph {
-                anchors.centerIn: parent
-                width: 22
-                height: 22
-                kind: headerButton.kind
-            }
-        }
-    }
-
-    // The administration header bar.
-    Rectangle {
+    AdminHeaderBar {
         id: header
         objectName: "usersListHeader"
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
-        height: 72
         z: 1
-        gradient: Gradient {
-            orientation: Gradient.Horizontal
-            GradientStop { position: 0; color: root.gradientStart }
-            GradientStop { position: 1; color: root.gradientEnd }
-        }
+        title: "Manage Profiles"
+        backButton.objectName: "backButton"
+        onBackClicked: root.controller.close()
 
-        HeaderButton {
-            id: backButton
-            objectName: "backButton"
-            kind: "back"
-            anchors.left: parent.left
-            anchors.leftMargin: 16
-            anchors.verticalCenter: parent.verticalCenter
-            Accessible.name: "Back"
-            onClicked: root.controller.close()
-        }
-        Label {
-            objectName: "headerTitle"
-            anchors.left: backButton.right
-            anchors.leftMargin: 12
-            anchors.right: refreshButton.left
-            anchors.rightMargin: 12
-            anchors.verticalCenter: parent.verticalCenter
-            text: "Manage Profiles"
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            color: "white"
-            font.family: "Segoe UI"
-            font.pixelSize: 22
-            font.weight: Font.DemiBold
-            font.letterSpacing: 0.3
-        }
-        HeaderButton {
+        AdminIconButton {
             id: refreshButton
             objectName: "refreshButton"
-            kind: "refresh"
-            anchors.right: parent.right
-            anchors.rightMargin: 16
-            anchors.verticalCenter: parent.verticalCenter
-            Accessible.name: "Refresh"
+            iconSource: "../ui/assets/images/refresh.png"
+            accessibleName: "Refresh"
             onClicked: root.controller.refresh()
         }
     }
@@ -179,7 +95,7 @@ Rectangle {
             visible: root.controller ? !root.controller.loading && !root.controller.failed : false
             // A shown list takes the keyboard to the search, unless a header button holds it (a
             // refresh by keyboard keeps its place).
-            onVisibleChanged: if (visible && !backButton.activeFocus && !refreshButton.activeFocus)
+            onVisibleChanged: if (visible && !header.backButton.activeFocus && !refreshButton.activeFocus)
                                   searchField.forceActiveFocus()
 
             TextField {
@@ -194,8 +110,8 @@ Rectangle {
                 topPadding: 16
                 bottomPadding: 16
                 placeholderText: "Search by name, username, or grade..."
-                placeholderTextColor: root.mutedText
-                color: root.textColor
+                placeholderTextColor: Theme.adminMutedText
+                color: Theme.adminText
                 font.family: "Lato"
                 font.pixelSize: 16
                 selectByMouse: true
@@ -207,14 +123,14 @@ Rectangle {
                 background: Rectangle {
                     objectName: "searchFrame"
                     radius: 12
-                    color: root.cardSurface
+                    color: Theme.adminCard
                     border.width: searchField.activeFocus ? 2 : 1
-                    border.color: searchField.activeFocus ? root.accent : root.cardBorder
+                    border.color: searchField.activeFocus ? Theme.adminAccent : Theme.adminCardOutline
                 }
 
                 Glyph {
                     kind: "search"
-                    color: searchField.activeFocus ? root.accent : root.mutedText
+                    color: searchField.activeFocus ? Theme.adminAccent : Theme.adminMutedText
                     width: 22
                     height: 22
                     anchors.left: parent.left
@@ -240,9 +156,9 @@ Rectangle {
                     background: Rectangle {
                         radius: width / 2
                         color: clearButton.hovered || clearButton.visualFocus
-                               ? Qt.rgba(root.accent.r, root.accent.g, root.accent.b, 0.12) : "transparent"
+                               ? Qt.rgba(Theme.adminAccent.r, Theme.adminAccent.g, Theme.adminAccent.b, 0.12) : "transparent"
                         border.width: clearButton.visualFocus ? 2 : 0
-                        border.color: root.accent
+                        border.color: Theme.adminAccent
                     }
                     contentItem: Item {
                         Glyph {
@@ -250,7 +166,7 @@ Rectangle {
                             width: 20
                             height: 20
                             kind: "clear"
-                            color: root.mutedText
+                            color: Theme.adminMutedText
                         }
                     }
                     onClicked: {
@@ -273,7 +189,7 @@ Rectangle {
                     visible: root.users ? root.users.count === 0 : false
                     text: root.controller ? root.controller.emptyText : ""
                     textFormat: Text.PlainText
-                    color: root.mutedText
+                    color: Theme.adminMutedText
                     font.family: "Lato"
                     font.pixelSize: 16
                 }
@@ -339,11 +255,11 @@ Rectangle {
                                 objectName: "cardFrame"
                                 anchors.fill: parent
                                 radius: 16
-                                color: card.down ? Qt.darker(root.cardSurface, 1.04) : root.cardSurface
+                                color: card.down ? Qt.darker(Theme.adminCard, 1.04) : Theme.adminCard
                                 border.width: card.visualFocus ? 2 : 1
-                                border.color: card.visualFocus ? root.accent
-                                              : card.hovered ? Qt.rgba(root.accent.r, root.accent.g, root.accent.b, 0.4)
-                                                             : root.cardBorder
+                                border.color: card.visualFocus ? Theme.adminAccent
+                                              : card.hovered ? Qt.rgba(Theme.adminAccent.r, Theme.adminAccent.g, Theme.adminAccent.b, 0.4)
+                                                             : Theme.adminCardOutline
                             }
                         }
 
@@ -362,7 +278,7 @@ Rectangle {
                                     text: card.username
                                     textFormat: Text.PlainText
                                     elide: Text.ElideRight
-                                    color: root.accent
+                                    color: Theme.adminAccent
                                     font.family: "Lato"
                                     font.pixelSize: 18
                                     font.weight: Font.DemiBold
@@ -375,7 +291,7 @@ Rectangle {
                                     text: card.fullName
                                     textFormat: Text.PlainText
                                     elide: Text.ElideRight
-                                    color: root.textColor
+                                    color: Theme.adminText
                                     font.family: "Lato"
                                     font.pixelSize: 16
                                 }
@@ -388,13 +304,13 @@ Rectangle {
                                         text: card.grade
                                         textFormat: Text.PlainText
                                         elide: Text.ElideRight
-                                        color: root.mutedText
+                                        color: Theme.adminMutedText
                                         font.family: "Lato"
                                         font.pixelSize: 14
                                     }
                                     Rectangle {
                                         objectName: "statusBadge"
-                                        readonly property color tone: card.locked ? root.lockedColor : root.activeColor
+                                        readonly property color tone: card.locked ? Theme.adminLocked : Theme.adminActive
                                         implicitWidth: badgeText.implicitWidth + 24
                                         implicitHeight: badgeText.implicitHeight + 12
                                         radius: height / 2
@@ -435,7 +351,7 @@ Rectangle {
                 Layout.preferredWidth: 60
                 Layout.preferredHeight: 60
                 kind: "error"
-                color: root.lockedColor
+                color: Theme.adminLocked
             }
             Label {
                 objectName: "errorText"
@@ -445,7 +361,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
-                color: root.textColor
+                color: Theme.adminText
                 font.family: "Lato"
                 font.pixelSize: 16
             }
@@ -468,9 +384,9 @@ Rectangle {
                 onClicked: root.controller.refresh()
                 background: Rectangle {
                     radius: 12
-                    color: retryButton.down ? Qt.darker(root.accent, 1.1) : root.accent
+                    color: retryButton.down ? Qt.darker(Theme.adminAccent, 1.1) : Theme.adminAccent
                     border.width: retryButton.visualFocus ? 2 : 0
-                    border.color: root.textColor
+                    border.color: Theme.adminText
                 }
                 contentItem: Label {
                     text: retryButton.text

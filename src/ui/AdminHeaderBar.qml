@@ -10,6 +10,7 @@ Item {
     objectName: "adminHeaderBar"
     property string title
     readonly property alias backButton: back
+    readonly property alias titleLabel: titleText
     default property alias trailing: trailingRow.data
     signal backClicked()
     implicitHeight: 72
@@ -29,6 +30,7 @@ Item {
     }
 
     Label {
+        id: titleText
         objectName: "headerTitle"
         anchors.left: back.right
         anchors.leftMargin: 12

@@ -88,7 +88,7 @@ QtObject {
     readonly property color startupDialogAction: shade("#5B21B6", "#C4B5FD")
 
     // The administration screens' own look: a violet accent and gradient, their page background and
-    // card surface, and the red of an image that could not be loaded.
+    // card surface, the red of an image that could not be loaded, and the status colours.
     readonly property color adminAccent: shade("#7C3AED", "#A78BFA")
     readonly property color adminGradientStart: shade("#7C3AED", "#A78BFA")
     readonly property color adminGradientEnd: shade("#6D28D9", "#8B5CF6")
@@ -99,6 +99,11 @@ QtObject {
     readonly property color adminText: shade("#1F2937", "#F1F5F9")
     readonly property color adminMutedText: shade("#6B7280", "#94A3B8")
     readonly property color adminImageError: shade("#F44336", "#E57373")
+    // The ring round a focused filled button, which must stand out against the page background.
+    readonly property color adminFocusRing: shade("#1F2937", "#F8FAFC")
+    // Status colours of a user profile: active (and unlocking) in green, locked (and locking) in red.
+    readonly property color adminActive: "#34D399"
+    readonly property color adminLocked: "#F87171"
 
     // Roboto Mono where it is installed, else the platform's own fixed-width face.
     readonly property string monoFamily: {

@@ -156,7 +156,7 @@ TEST_F(ProfileView, LockAndUnlockByKeyboard) {
 
     ASSERT_TRUE(tabTo("updateButton"));
     ASSERT_TRUE(tabTo("profileBackButton")) << "the header's back button is in the Tab chain";
-    EXPECT_TRUE(shown("profileBackButtonFocusRing"));
+    EXPECT_TRUE(item("profileBackButton")->property("visualFocus").toBool()) << "its frame shows the keyboard focus";
     ASSERT_TRUE(tabTo("lockButton"));
     EXPECT_TRUE(shown("lockButtonFocusRing"));
     EXPECT_FALSE(shown("updateButtonFocusRing"));
