@@ -213,7 +213,7 @@ key Tab Tab Right Right Right Return
 shows logout "Log Out?" || fail "admin: the sign-out question did not show; it reads: $text"
 key Tab Return
 await_line 20 "zuv1: showing login/LoginScreen.qml" "the sign-out did not lead to the sign-in screen" 2
-shows signed-out "Gebruikersnaam" "Teken in" "!admin" ||
+shows signed-out "Wagwoord" "Teken in" "!admin" ||
   fail "admin: the sign-in screen is not shown empty; it reads: $text"
 close_client
 
