@@ -136,6 +136,8 @@ Rectangle {
         Accessible.name: text
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
+        // The buttons sit under the cards, below the fold of most windows: the focus ring must show.
+        onActiveFocusChanged: if (activeFocus) scroller.reveal(action)
         contentItem: Item {
             implicitHeight: Math.max(labelText.implicitHeight, 20)
             implicitWidth: row.implicitWidth
@@ -212,6 +214,16 @@ Rectangle {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
+
+        // Scrolls the least that shows the item whole, with its focus ring.
+        function reveal(item) {
+            const top = item.mapToItem(contentItem, 0, 0).y - 8
+            const bottom = top + item.height + 16
+            if (top < contentY)
+                contentY = Math.max(0, top)
+            else if (bottom > contentY + height)
+                contentY = Math.max(0, Math.min(contentHeight - height, bottom - height))
+        }
 
         ColumnLayout {
             id: column

@@ -147,6 +147,33 @@ TEST_F(ProfileView, ButtonsStandSideBySideOnlyAboveSixHundredUnits) {
     }
 }
 
+TEST_F(ProfileView, TabScrollsTheFocusedButtonIntoView) {
+    open(recordOf(4));
+    // The buttons lie under the four cards, below the fold of these windows; stacked (narrow) the
+    // update button lies lower still. A focus ring the user cannot see is no visible focus.
+    struct Case {
+        int width, height;
+    };
+    for (const Case c : {Case{1100, 760}, Case{400, 500}}) {
+        SCOPED_TRACE(c.width);
+        m_window->resize(c.width, c.height);
+        ASSERT_TRUE(
+            waitFor([&] { return qFuzzyCompare(item("profileColumn")->width(), qMin(800.0, c.width - 48.0)); }));
+        QQuickItem *content = item("profileContent");
+        content->setProperty("contentY", 0);
+        ASSERT_GT(sceneRect("lockButton").bottom(), sceneRect("profileContent").bottom()) << "starts below the fold";
+        for (const char *name : {"lockButton", "updateButton", "lockButton"}) {
+            ASSERT_TRUE(tabTo(name));
+            ASSERT_TRUE(waitFor([&] {
+                const QString ring = QString::fromLatin1(name) + "FocusRing";
+                return sceneRect("profileContent").contains(item(ring)->mapRectToScene(item(ring)->boundingRect()));
+            })) << name
+                << " with its focus ring lies inside the visible part";
+        }
+        ASSERT_TRUE(tabTo("profileBackButton"));
+    }
+}
+
 TEST_F(ProfileView, LockAndUnlockByKeyboard) {
     open(recordOf(4));
     for (const char *name : {"profileBackButton", "lockButton", "updateButton"})

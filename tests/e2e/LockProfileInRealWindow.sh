@@ -1,0 +1,226 @@
+#!/usr/bin/env bash
+# The administrator at work in a real window on a private virtual display, by keyboard only: she signs
+# in, opens Manage Profiles, finds learner.en10 by typing part of her surname, opens her profile and
+# locks it. The server then holds "um_closed" for her, and the learner, signing in on another device
+# (a second program with its own data folder, session bus and secret store), is told "Profiel Gesluit".
+# Back in the administrator's window the profile is unlocked again (the server holds "um_user"), she
+# goes back to her home screen and signs out to an empty sign-in screen. Both programs end cleanly,
+# with no sanitizer report.
+#   LockProfileInRealWindow.sh ZUV1_BINARY DEVSERVER_BINARY
+# Every wait is bounded; whatever the script started is stopped by process id on every exit.
+# Every wait is cut to what is left of 420 s counted from the top (`budget`), below the ctest time-out
+# of 450 s; a run takes about 70 s on a loaded two-core machine.
+set -u
+client_bin=$1 server_bin=$2
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+mkdir -m 700 "$work/home"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data"
+shots=${ZUV_E2E_SHOTS:-}   # a folder to keep the screenshots in, for a look by eye
+. "$here/../../scripts/private-session.sh" # stop, wait_for, start_private_session
+xvfb="" bus="" keyring="" bus2="" keyring2="" server="" admin="" learner=""
+# The whole run stops here, whatever is still to come, so the ctest time-out never has to.
+deadline=$((SECONDS + 420))
+
+cleanup() {
+  stop "$learner"; stop "$admin"; stop "$server"; stop "$keyring2"; stop "$bus2"; stop "$keyring"; stop "$bus"
+  stop "$xvfb"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+show_logs() {
+  for f in admin.err learner.err server.err keyring.err keyring2.err; do
+    [ -s "$work/$f" ] && { echo "--- $f"; tail -40 "$work/$f"; }
+  done
+}
+fail() { echo "FAILED: $*"; show_logs; exit 1; }
+budget() { # seconds: the bound of the next wait, cut to what is left of the whole run
+  local left=$((deadline - SECONDS))
+  [ "$left" -gt 0 ] || fail "the run took longer than its 420 s"
+  echo $(($1 < left ? $1 : left))
+}
+exited() { ! kill -0 "$1" 2>/dev/null; }
+# The program whose window the next steps drive: its name (admin or learner), its process, its window.
+who="" pid="" window=""
+logged() { grep -qxF "$1" "$work/$who.err" 2>/dev/null; }
+times_logged() { grep -cxF "$1" "$work/$who.err" 2>/dev/null; }
+logged_times() { [ "$(times_logged "$2")" -ge "$1" ] || exited "$pid"; }
+await_line() { # seconds, line, what failed [, how many times]: a line of the program's log, while it runs
+  wait_for "$(budget "$1")" logged_times "${4:-1}" "$2" && [ "$(times_logged "$2")" -ge "${4:-1}" ] ||
+    fail "$who: $3"
+}
+x() { timeout 10 xdotool "$@"; }
+key() { x key --delay 80 "$@" || fail "$who: pressing $*"; }
+type_text() { x type --delay 30 "$1" || fail "$who: typing $1"; }
+shot() { # name: the window as the user sees it
+  timeout 10 import -window "$window" "$work/$1.png" || fail "$who: no screenshot $1"
+  [ -z "$shots" ] || cp "$work/$1.png" "$shots/"
+}
+read_text() { # name: the words in a screenshot, light text on the dark theme turned black on white first;
+  # white text on a light button needs a higher threshold, set by threshold=85 before the call
+  timeout 10 convert "$work/$1.png" -colorspace Gray -threshold "${threshold:-50}%" -negate "$work/$1-ocr.png" &&
+    timeout 20 tesseract "$work/$1-ocr.png" - --psm 11 2>/dev/null | tr '\n' ' '
+}
+text=""
+shows() { # name, words...: the window shows all the words, and none of those written !word (read again
+  # while a transition or the handling of typed keys may still run)
+  local name=$1; shift
+  reads() {
+    shot "$name" && text=$(read_text "$name") || return 1
+    local word
+    for word in "$@"; do
+      if [[ "$word" == !* ]]; then
+        [[ "$text" != *"${word#!}"* ]] || return 1
+      else
+        [[ "$text" == *"$word"* ]] || return 1
+      fi
+    done
+  }
+  wait_for "$(budget 30)" reads "$@"
+}
+sanitizer_report() { grep -E 'ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:' "$1"; }
+
+# Mesa unloads its software driver before the leak check runs at exit; kept loaded, the leak check
+# sees the program as it ran.
+driver=$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1)
+start_client() { # name, runtime folder (its session bus), data folder: a program whose window the next steps drive
+  who=$1
+  env -u QT_QPA_PLATFORM ${driver:+LD_PRELOAD="$driver"} ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$2/bus" XDG_RUNTIME_DIR="$2" ZUV_SERVER_URL="$address" \
+    ZUV_PROBE_HOST=localhost ZUV_CONNECTION_KINDS=ethernet ZUV_DATA_DIR="$3" \
+    "$client_bin" >"$work/$who.out" 2>"$work/$who.err" &
+  pid=$!
+  eval "$who=$pid"
+  await_line 40 "zuv1: window ready" "the window did not show"
+  await_line 20 "zuv1: showing login/LoginScreen.qml" "the sign-in screen did not show"
+  window=$(x search --onlyvisible --pid "$pid" | head -n 1)
+  [ -n "$window" ] || fail "$who: no window of the program found"
+  x windowfocus --sync "$window" || fail "$who: the window did not take the focus"
+}
+drive() { # name: the next steps drive that program's window again
+  who=$1
+  pid=${!who}
+  window=$(x search --onlyvisible --pid "$pid" | head -n 1)
+  [ -n "$window" ] || fail "$who: no window of the program found"
+  x windowactivate --sync "$window" 2>/dev/null || x windowfocus --sync "$window" ||
+    fail "$who: the window did not take the focus"
+}
+sign_in() { # user name: typed into the focused user name field, Enter, the password, Enter
+  type_text "$1"
+  key Return
+  type_text "demo-pass-1"
+  key Return
+}
+close_client() { # as a user closes the window; the program ends by itself, cleanly
+  timeout 10 "$here/close-window.py" "$window" || fail "$who: the window could not be asked to close"
+  wait_for "$(budget 20)" exited "$pid" || fail "$who: the program did not end after its window was closed"
+  wait "$pid"; local rc=$?
+  eval "$who=''"
+  ! sanitizer_report "$work/$who.err" || fail "$who: a sanitizer report from the program"
+  [ "$rc" = 0 ] || fail "$who: the program ended with exit code $rc"
+  ! grep -E 'qrc:/.*(Error|Unable|Cannot|TypeError|ReferenceError)' "$work/$who.err" || fail "$who: QML warnings"
+}
+# What the server holds: the role of learner.en10 (id 4), read with the administrator's own token.
+server_token=""
+role_on_server() {
+  [ -n "$server_token" ] || server_token=$(timeout 10 curl -sf -H 'Content-Type: application/json' \
+    -d '{"username":"admin","password":"demo-pass-1"}' "$address/wp-json/jwt-auth/v1/token" |
+    grep -o '"token": *"[^"]*"' | sed 's/.*"\([^"]*\)"$/\1/') || return 1
+  timeout 10 curl -sf -H "Authorization: Bearer $server_token" "$address/wp-json/quelto/v1/users/4" |
+    grep -o '"role": *"[^"]*"' | sed 's/.*"\([^"]*\)"$/\1/'
+}
+role=""
+holds() { role=$(role_on_server) && [ "$role" = "$1" ]; }
+
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.err" 2>&1 &
+xvfb=$!
+has_display() { grep -qE '^[0-9]+$' "$work/display"; }
+wait_for 10 has_display || fail "no virtual display"
+export DISPLAY=":$(cat "$work/display")"
+
+# Two devices: each program has a session bus and a secret store of its own.
+mkdir -m 700 "$work/runtime" "$work/runtime2"
+start_private_session "$work/runtime2" "$work/keyring2" e2e-keyring 2>&1 ||
+  fail "no private session bus with a secret store for the learner"
+bus2=$bus keyring2=$keyring bus="" keyring=""
+start_private_session "$work/runtime" "$work/keyring" e2e-keyring 2>&1 ||
+  fail "no private session bus with a secret store for the administrator"
+
+"$server_bin" --port 0 --data "$work/server" >"$work/server.out" 2>"$work/server.err" &
+server=$!
+wait_for 20 grep -qs '^listening on ' "$work/server.out" || fail "the local server did not start"
+address=$(sed -n 's/^listening on //p' "$work/server.out" | head -n 1)
+
+# 1. The administrator signs in to her home screen.
+start_client admin "$work/runtime" "$work/admin-data"
+sign_in admin
+await_line 30 "zuv1: showing admin/AdminDashboardPage.qml" "the administrator's home did not show"
+shows home "Manage Profiles" || fail "admin: the home screen does not show its cards; it reads: $text"
+
+# 2. Manage Profiles: Tab passes the theme switch to the first card, the right arrow moves to the
+# second, Enter opens it. The loaded list gives the search field the keyboard.
+key Tab Tab Right Return
+await_line 20 "zuv1: showing admin/UsersListPage.qml" "Manage Profiles did not open"
+await_line 20 "UserManagerApi: Successfully fetched 12 users" "the users list did not load"
+shows users "learner.en10" "Pieter Proef" || fail "admin: the users list does not show; it reads: $text"
+
+# 3. Part of her surname finds her alone; Tab passes the search's clear button to her card, Enter opens it.
+type_text "ampl"
+shows found "learner.en10" "Thandi Sample" "!Pieter" ||
+  fail "admin: the search did not narrow the list to learner.en10; it reads: $text"
+key Tab Tab Return
+await_line 20 "zuv1: showing admin/ManageUserProfilePage.qml" "her profile did not open"
+shows profile "learner.en10" "Thandi" || fail "admin: her profile does not show; it reads: $text"
+
+# 4. The lock: the profile screen starts with nothing focused, so Tab reaches the back button, then
+# Lock Profile (scrolled into view). Its question opens with Cancel focused; Tab moves to Confirm,
+# Enter presses it. The closed question gives the focus back to the button.
+lock_or_unlock() { # keys to the lock button, the question's title, how many writes by then
+  key $1 Return
+  shows question "$2" || fail "admin: the question '$2' did not show; it reads: $text"
+  key Tab Return
+  await_line 20 "UserManagerApi: Successfully updated user 4" "the profile write did not succeed" "$3"
+}
+lock_or_unlock "Tab Tab" "Lock Profile?" 1
+threshold=85 shows locked "Unlock Profile" || fail "admin: the profile does not show it is locked; it reads: $text"
+wait_for "$(budget 10)" holds um_closed || fail "the server holds '$role' after the lock, not um_closed"
+
+# 5. The learner signs in on another device and is told her profile is closed.
+start_client learner "$work/runtime2" "$work/learner-data"
+sign_in learner.en10
+shows closed "Profiel Gesluit" || fail "learner: the closed-profile dialog did not show; it reads: $text"
+key Return
+close_client
+! grep -qF "zuv1: showing dashboard/" "$work/learner.err" || fail "learner: a dashboard was shown"
+
+# 6. Back in the administrator's window: unlock, then back to the list and on to her home screen.
+drive admin
+lock_or_unlock "shift+Tab Tab" "Unlock Profile?" 2
+threshold=85 shows unlocked "Lock Profile" "!Unlock" || fail "admin: the profile does not show it is unlocked; it reads: $text"
+wait_for "$(budget 10)" holds um_user || fail "the server holds '$role' after the unlock, not um_user"
+# The back button comes before the lock button; the list's comes before its refresh button and the
+# search field, which has the keyboard once the list has loaded again.
+key shift+Tab Return
+await_line 20 "zuv1: showing admin/UsersListPage.qml" "the back button did not lead to the list" 2
+await_line 20 "UserManagerApi: Successfully fetched 12 users" "the users list did not load again" 2
+shows users-again "learner.en10" || fail "admin: the users list does not show again; it reads: $text"
+key shift+Tab shift+Tab Return
+await_line 20 "zuv1: showing admin/AdminDashboardPage.qml" "the list's back button did not lead home" 2
+
+# 7. The sign-out: the Log Out card is the last in the tab order; its question opens with No focused.
+key Tab Tab Right Right Right Return
+shows logout "Log Out?" || fail "admin: the sign-out question did not show; it reads: $text"
+key Tab Return
+await_line 20 "zuv1: showing login/LoginScreen.qml" "the sign-out did not lead to the sign-in screen" 2
+shows signed-out "Wagwoord" "Teken in" "!admin" ||
+  fail "admin: the sign-in screen is not shown empty; it reads: $text"
+close_client
+
+kill "$server" 2>/dev/null
+wait_for 20 exited "$server" || fail "the local server did not stop"
+wait "$server"; server_rc=$?; server=""
+! sanitizer_report "$work/server.err" || fail "a sanitizer report from the local server"
+[ "$server_rc" = 0 ] || fail "the local server ended with exit code $server_rc"
+! grep -rq 'demo-pass-1' "$work/admin-data/logs" "$work/learner-data/logs" || fail "the password reached the log"
+echo "1 passed, 0 failed"
