@@ -40,6 +40,8 @@ packages=(
   python3 tesseract-ocr tesseract-ocr-eng
   # the start-up window test prepares and checks the program's database file
   sqlite3
+  # the lock window test asks the local server what it holds
+  curl
 )
 
 missing=()
