@@ -96,13 +96,14 @@ QCoro::Task<> AdminDashboardPage::_logoutUser() {
     const bool online = kinds.contains(QLatin1String("mobile")) || kinds.contains(QLatin1String("wifi")) ||
                         kinds.contains(QLatin1String("ethernet"));
     if (!mounted()) co_return;
+    // Both questions of the sign-out keep the shared dialog look (#242938 in the dark theme), not the
+    // card colour of the profile screens' dialogs.
     if (!online) {
         DialogSpec noInternet{.title = "No Internet",
                               .body = "You must be connected to the internet to log out.",
                               .buttons = {{"ok", "OK"}},
                               .defaultButton = "ok",
-                              .dismissible = true,
-                              .variant = "admin"};
+                              .dismissible = true};
         co_await showDialog(noInternet);
         co_return;
     }
@@ -111,8 +112,7 @@ QCoro::Task<> AdminDashboardPage::_logoutUser() {
                        .body = "You will have to sign in again to use the app. Log out?",
                        .buttons = {{"no", "No"}, {"yes", "Yes"}},
                        .defaultButton = "no",
-                       .dismissible = true,
-                       .variant = "admin"};
+                       .dismissible = true};
     const QString answer = co_await showDialog(confirm);
     // A tap outside, Esc, or the screen closing under the question is not a yes.
     if (answer != QLatin1String("yes") || !mounted()) co_return;

@@ -55,6 +55,7 @@ Popup {
     }
 
     background: Rectangle {
+        objectName: "dialogBackground"
         // The administration screens' dialogs sit on their own card colour in the dark theme.
         color: host.dialogs.variant === "admin" ? Theme.shade("#FFFFFF", "#1E293B") : Theme.dialogBackground
         radius: 16

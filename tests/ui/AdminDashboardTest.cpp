@@ -289,6 +289,35 @@ TEST_F(AdminDashboardView, SignOutByKeyboardForgetsTheSessionAndOpensAnEmptySign
     EXPECT_EQ(app().database().getAllZuvUsers().size(), 1) << "the local data stays";
 }
 
+// The sign-out's two dialogs keep the shared dialog background; only the profile screens' dialogs
+// sit on the administration card colour.
+TEST_F(AdminDashboardView, TheSignOutDialogsHaveTheSharedDialogBackground) {
+    const struct {
+        bool dark;
+        QStringList kinds;
+        QString title;
+        QColor background;
+    } cases[] = {
+        {true, {"wifi"}, "Log Out?", QColor("#242938")},
+        {true, {"none"}, "No Internet", QColor("#242938")},
+        {false, {"wifi"}, "Log Out?", QColor("#FFFFFF")},
+        {false, {"none"}, "No Internet", QColor("#FFFFFF")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title.toStdString() + (c.dark ? " dark" : " light"));
+        app().themeProvider().toggleTheme(c.dark);
+        context().connectivity().kinds = c.kinds;
+        dashboard()->logoutUser();
+        ASSERT_TRUE(waitFor([&] { return app().dialogs().isOpen() && item("dialogBackground"); }));
+        EXPECT_EQ(app().dialogs().title(), c.title);
+        EXPECT_TRUE(waitFor([&] { return colour(item("dialogBackground")) == c.background; }))
+            << colour(item("dialogBackground")).name().toStdString();
+        app().dialogs().dismiss();
+        ASSERT_TRUE(waitFor([&] { return !app().dialogs().isOpen() && dashboard(); }));
+    }
+    EXPECT_TRUE(app().userProvider().isLoggedIn());
+}
+
 TEST_F(AdminDashboardView, WithoutAConnectionOrAYesNothingChanges) {
     const struct {
         const char *name;
