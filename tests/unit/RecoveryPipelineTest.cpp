@@ -587,9 +587,9 @@ void seedIndexLessons(SQLite::Database &db, int count) {
 }
 
 TEST(BooksIndexRebuild, GivesTheSameEntriesAsOneReadOfAllLessons) {
-    // Each chunk is sorted as it is read and the sorted chunks merged in rounds: two chunks, and five,
-    // where a round leaves an odd chunk over for the next.
-    for (const int count : {RecoveryPipeline::kLessonChunk + 900, 4 * RecoveryPipeline::kLessonChunk + 300}) {
+    // Each chunk is sorted as it is read and the sorted chunks merged in rounds: two chunks, and six
+    // (about 92% of the lessons are read), where the second round leaves a chunk over for the third.
+    for (const int count : {RecoveryPipeline::kLessonChunk + 900, 6 * RecoveryPipeline::kLessonChunk}) {
         SCOPED_TRACE(count);
         TestContext ctx;
         SQLite::Database &db = ctx->database().database();
