@@ -382,11 +382,16 @@ QCoro::Task<bool> RecoveryPipeline::_recreateBooksIndex() {
                                           QStringLiteral("lessonsubject"), QStringLiteral("lessonpartid")};
         QSet<QByteArray> seen;
         QList<IndexEntry> entries;
+        // Where each chunk's entries end: every chunk is sorted as it is read, and the sorted runs are
+        // merged afterwards, a round of merges per step (one sort of them all would hold the event loop).
+        QList<qsizetype> runEnds;
+        const auto byOrder = [](const IndexEntry &a, const IndexEntry &b) { return a.order < b.order; };
         bool anyRow = false;
         qint64 afterId = 0;
         for (;;) {
             const QList<QVariantMap> rows = db.readBookIndexSources(afterId, kLessonChunk);
             if (rows.isEmpty()) break;
+            const qsizetype runStart = entries.size();
             for (const QVariantMap &row : rows) {
                 anyRow = true;
                 QByteArray key = distinctKey(row);
@@ -397,6 +402,10 @@ QCoro::Task<bool> RecoveryPipeline::_recreateBooksIndex() {
                     return !rowmaps::isNull(value) && !value.toString().isEmpty();
                 });
                 if (complete) entries.append(indexEntry(row));
+            }
+            if (entries.size() > runStart) {
+                std::stable_sort(entries.begin() + runStart, entries.end(), byOrder);
+                runEnds.append(entries.size());
             }
             afterId = rows.last().value(QStringLiteral("id")).toLongLong();
             if (rows.size() < kLessonChunk) break;
@@ -410,9 +419,32 @@ QCoro::Task<bool> RecoveryPipeline::_recreateBooksIndex() {
             progress(70);
             co_return true;
         }
+        if (!co_await nextTurn()) {
+            log(QStringLiteral("Recovery stopped - screen no longer shown"));
+            co_return false;
+        }
         seen = {};
-        std::stable_sort(entries.begin(), entries.end(),
-                         [](const IndexEntry &a, const IndexEntry &b) { return a.order < b.order; });
+        // Adjacent runs merged pairwise, the earlier run first, so equal entries keep their read order
+        // as one stable sort of them all would; a round of merges per step.
+        while (runEnds.size() > 1) {
+            QList<qsizetype> merged;
+            qsizetype start = 0;
+            for (qsizetype i = 0; i < runEnds.size(); i += 2) {
+                if (i + 1 < runEnds.size()) {
+                    std::inplace_merge(entries.begin() + start, entries.begin() + runEnds[i],
+                                       entries.begin() + runEnds[i + 1], byOrder);
+                    start = runEnds[i + 1];
+                } else {
+                    start = runEnds[i];
+                }
+                merged.append(start);
+            }
+            runEnds = std::move(merged);
+            if (!co_await nextTurn()) {
+                log(QStringLiteral("Recovery stopped - screen no longer shown"));
+                co_return false;
+            }
+        }
 
         db.clearAllBooksIndex();
         // Written in chunks, one transaction each. A stop half-way leaves the marker on this stage,

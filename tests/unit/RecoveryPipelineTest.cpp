@@ -556,9 +556,9 @@ TEST(DayTaskRebuild, GivesTheSameDayTasksAsOneLookUpPerLesson) {
     EXPECT_TRUE(actualRows == expectedRows);
 }
 
-// Lessons for the books index: beyond one chunk, with repeats, rows that differ only in their page
+// Lessons for the books index: `count` of them, with repeats, rows that differ only in their page
 // type, missing or empty required values, and a chapter number that is not a number.
-void seedIndexLessons(SQLite::Database &db) {
+void seedIndexLessons(SQLite::Database &db, int count) {
     std::mt19937 random(4);
     const QStringList subjects{"Wiskunde", "Afrikaans", "Engels"};
     const QStringList chapterNames{"Getalle", "Meetkunde", ""};
@@ -566,7 +566,7 @@ void seedIndexLessons(SQLite::Database &db) {
                                  "sub_chapter_number, section_name, lessonpartnr, lessonpartid, pagetype) "
                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
     db.exec("BEGIN");
-    for (int i = 0; i < RecoveryPipeline::kLessonChunk + 900; ++i) {
+    for (int i = 0; i < count; ++i) {
         insert.reset();
         insert.clearBindings();
         if (random() % 29 != 0) insert.bind(1, subjects[int(random() % subjects.size())].toStdString());
@@ -587,56 +587,62 @@ void seedIndexLessons(SQLite::Database &db) {
 }
 
 TEST(BooksIndexRebuild, GivesTheSameEntriesAsOneReadOfAllLessons) {
-    TestContext ctx;
-    SQLite::Database &db = ctx->database().database();
-    seedIndexLessons(db);
-    // The stated form: one DISTINCT read in index order, incomplete rows skipped.
-    SQLite::Statement read(db,
-                           "SELECT DISTINCT lessonsubject, studentgrade, chapter_number, chapter_name, "
-                           "sub_chapter_number, sub_chapter_name, section_number, section_name, "
-                           "subsection_number, subsection_name, lessonpartnr, lessonpartid, pagetype "
-                           "FROM lessonslocal WHERE lessonsubject IS NOT NULL AND studentgrade IS NOT NULL AND "
-                           "chapter_number IS NOT NULL AND lessonpartnr IS NOT NULL AND lessonpartid IS NOT NULL "
-                           "ORDER BY lessonsubject, studentgrade, chapter_number, sub_chapter_number, lessonpartnr");
-    QList<QVariantMap> expected;
-    for (const QVariantMap &row : rowmaps::allRows(read)) {
-        const QStringList required{"chapter_name", "studentgrade", "lessonsubject", "lessonpartid"};
-        if (std::any_of(required.begin(), required.end(),
-                        [&](const QString &k) { return row.value(k).toString().isEmpty(); }))
-            continue;
-        QVariantMap entry = row;
-        entry.remove("pagetype");
-        entry.insert("student_grade", entry.take("studentgrade"));
-        expected.append(entry);
+    // Each chunk is sorted as it is read and the sorted chunks merged in rounds: two chunks, and six
+    // (about 92% of the lessons are read), where the second round leaves a chunk over for the third.
+    for (const int count : {RecoveryPipeline::kLessonChunk + 900, 6 * RecoveryPipeline::kLessonChunk}) {
+        SCOPED_TRACE(count);
+        TestContext ctx;
+        SQLite::Database &db = ctx->database().database();
+        seedIndexLessons(db, count);
+        // The stated form: one DISTINCT read in index order, incomplete rows skipped.
+        SQLite::Statement read(
+            db, "SELECT DISTINCT lessonsubject, studentgrade, chapter_number, chapter_name, "
+                "sub_chapter_number, sub_chapter_name, section_number, section_name, "
+                "subsection_number, subsection_name, lessonpartnr, lessonpartid, pagetype "
+                "FROM lessonslocal WHERE lessonsubject IS NOT NULL AND studentgrade IS NOT NULL AND "
+                "chapter_number IS NOT NULL AND lessonpartnr IS NOT NULL AND lessonpartid IS NOT NULL "
+                "ORDER BY lessonsubject, studentgrade, chapter_number, sub_chapter_number, lessonpartnr");
+        QList<QVariantMap> expected;
+        for (const QVariantMap &row : rowmaps::allRows(read)) {
+            const QStringList required{"chapter_name", "studentgrade", "lessonsubject", "lessonpartid"};
+            if (std::any_of(required.begin(), required.end(),
+                            [&](const QString &k) { return row.value(k).toString().isEmpty(); }))
+                continue;
+            QVariantMap entry = row;
+            entry.remove("pagetype");
+            entry.insert("student_grade", entry.take("studentgrade"));
+            expected.append(entry);
+        }
+
+        db.exec("INSERT INTO books_index (lessonsubject, lessonpartid) VALUES ('Oud', 'weg')");
+
+        auto screen = makePage<PlainPage>(ctx.context());
+        ctx->navigator().push(screen);
+        RecoveryPipeline pipeline(ctx.context(), RecoveryPipeline::Runner::Silent, StillShown(screen));
+        EXPECT_TRUE(await(pipeline._recreateBooksIndex()));
+
+        SQLite::Statement index(db, "SELECT lessonsubject, student_grade, chapter_number, chapter_name, "
+                                    "sub_chapter_number, sub_chapter_name, section_number, section_name, "
+                                    "subsection_number, subsection_name, lessonpartnr, lessonpartid FROM books_index "
+                                    "ORDER BY id");
+        const QList<QVariantMap> actual = rowmaps::allRows(index);
+        EXPECT_GT(expected.size(), 500);
+        ASSERT_EQ(actual.size(), expected.size());
+        // The same order of the sorting columns (rows equal in them may come in any order) and the same entries.
+        const QStringList order{"lessonsubject", "student_grade", "chapter_number", "sub_chapter_number",
+                                "lessonpartnr"};
+        for (int i = 0; i < actual.size(); ++i)
+            for (const QString &column : order)
+                ASSERT_EQ(actual[i].value(column), expected[i].value(column)) << i << " " << column.toStdString();
+        auto text = [](const QList<QVariantMap> &rows) {
+            QStringList lines;
+            for (const QVariantMap &row : rows)
+                lines.append(rowmaps::text(row));
+            lines.sort();
+            return lines;
+        };
+        EXPECT_EQ(text(actual), text(expected));
     }
-
-    db.exec("INSERT INTO books_index (lessonsubject, lessonpartid) VALUES ('Oud', 'weg')");
-
-    auto screen = makePage<PlainPage>(ctx.context());
-    ctx->navigator().push(screen);
-    RecoveryPipeline pipeline(ctx.context(), RecoveryPipeline::Runner::Silent, StillShown(screen));
-    EXPECT_TRUE(await(pipeline._recreateBooksIndex()));
-
-    SQLite::Statement index(db, "SELECT lessonsubject, student_grade, chapter_number, chapter_name, "
-                                "sub_chapter_number, sub_chapter_name, section_number, section_name, "
-                                "subsection_number, subsection_name, lessonpartnr, lessonpartid FROM books_index "
-                                "ORDER BY id");
-    const QList<QVariantMap> actual = rowmaps::allRows(index);
-    EXPECT_GT(expected.size(), 500);
-    ASSERT_EQ(actual.size(), expected.size());
-    // The same order of the sorting columns (rows equal in them may come in any order) and the same entries.
-    const QStringList order{"lessonsubject", "student_grade", "chapter_number", "sub_chapter_number", "lessonpartnr"};
-    for (int i = 0; i < actual.size(); ++i)
-        for (const QString &column : order)
-            ASSERT_EQ(actual[i].value(column), expected[i].value(column)) << i << " " << column.toStdString();
-    auto text = [](const QList<QVariantMap> &rows) {
-        QStringList lines;
-        for (const QVariantMap &row : rows)
-            lines.append(rowmaps::text(row));
-        lines.sort();
-        return lines;
-    };
-    EXPECT_EQ(text(actual), text(expected));
 }
 
 } // namespace
