@@ -153,11 +153,13 @@ public:
     // What a day task is made from: one lesson's row id and its five columns, as stored.
     struct DayTaskSource {
         qint64 id = 0;
-        QVariant daynr, lessonsubject, studentgrade, enddate, amountoflessonparts;
+        QVariant syncfilterdate, daynr, lessonsubject, studentgrade, enddate, amountoflessonparts;
     };
-    // The user's lessons of that grade with a row id above afterId, at most limit of them, in row id
-    // order: the order a plain read of those lessons returns them in.
-    QList<DayTaskSource> readDayTaskSources(qint64 userId, const QString &studentGrade, qint64 afterId, int limit);
+    // The user's lessons of that grade that come after `after` (from the first when it is null), at
+    // most limit of them, ordered by (syncfilterdate, id) with a null syncfilterdate first: the order
+    // a plain read of those lessons returns them in, through the index on (userid, syncfilterdate).
+    QList<DayTaskSource> readDayTaskSources(qint64 userId, const QString &studentGrade, const DayTaskSource *after,
+                                            int limit);
     // The (activitiesday, lessonssubject) keys of the user's day tasks of that grade (rows with a
     // null in either are left out).
     QSet<QPair<QString, QString>> readDayTaskKeys(qint64 userId, const QString &studentGrade);

@@ -139,8 +139,10 @@ int DatabaseHelper::rollbackLessonsAfterFailedSync(const QString &threshold, int
         remove.bind(1, threshold.toStdString());
         remove.bind(2, limit);
         const int count = remove.exec();
-        zlog::line("DB Helper (rollbackLessons): Rolled back " + QString::number(count) + " lessons from '" +
-                   kLessonsTable + "' with syncfilterdate after '" + threshold + "'.");
+        // In steps, the last step of a count that is a multiple of the step finds nothing: no line for it.
+        if (count > 0 || limit < 0)
+            zlog::line("DB Helper (rollbackLessons): Rolled back " + QString::number(count) + " lessons from '" +
+                       kLessonsTable + "' with syncfilterdate after '" + threshold + "'.");
         return count;
     } catch (const std::exception &e) {
         zlog::line("DB Helper (rollbackLessons): Error rolling back lessons (using syncfilterdate) after timestamp '" +

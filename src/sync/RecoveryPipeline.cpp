@@ -311,16 +311,17 @@ QCoro::Task<bool> RecoveryPipeline::_recreateDayTasks(qint64 userId, QString gra
         log(QStringLiteral("DayTasks staging table cleared"));
 
         // One day task per day and subject that has none: the keys already there are read once,
-        // the lessons in chunks of row ids with an event-loop turn between chunks, and the new tasks
-        // are staged in one transaction. The first lesson of a key (in row id order) gives its end
-        // date and number of parts.
+        // the lessons in chunks with an event-loop turn between chunks, and the new tasks are staged
+        // in one transaction. The first lesson of a key, in the order a plain read of the lessons
+        // returns them (by syncfilterdate, then row id, the null dates first), gives its end date and
+        // number of parts.
         QSet<DayTaskKey> taken = db.readDayTaskKeys(userId, grade);
         QList<QVariantMap> staged;
         bool anyLesson = false;
-        qint64 afterId = 0;
+        std::optional<DatabaseHelper::DayTaskSource> after;
         for (;;) {
             const QList<DatabaseHelper::DayTaskSource> lessons =
-                db.readDayTaskSources(userId, grade, afterId, kLessonChunk);
+                db.readDayTaskSources(userId, grade, after ? &*after : nullptr, kLessonChunk);
             if (lessons.isEmpty()) break;
             anyLesson = true;
             for (const DatabaseHelper::DayTaskSource &lesson : lessons) {
@@ -342,7 +343,7 @@ QCoro::Task<bool> RecoveryPipeline::_recreateDayTasks(qint64 userId, QString gra
                                {QStringLiteral("amountofparts"), lesson.amountoflessonparts},
                                {QStringLiteral("sync_status"), QStringLiteral("pending_creation")}});
             }
-            afterId = lessons.last().id;
+            after = lessons.last();
             if (lessons.size() < kLessonChunk) break;
             if (!co_await nextTurn()) {
                 log(QStringLiteral("Recovery stopped - screen no longer shown"));

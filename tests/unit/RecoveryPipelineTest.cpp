@@ -15,6 +15,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <optional>
 #include <random>
 
 namespace {
@@ -496,13 +497,15 @@ void rebuildDayTasksOneByOne(DatabaseHelper &db, qint64 userId, const QString &g
     db.commitSafeSyncToUserActivities();
 }
 
-// Lessons that cross a chunk boundary, with gaps, repeats of a key whose first lesson decides,
-// other grades and users, and day tasks already there.
+// Lessons that cross a chunk boundary, with gaps, repeats of a key whose first lesson decides (they
+// differ in end date and number of parts), other grades and users, and day tasks already there. The
+// sync dates repeat, run against the row ids and are missing on some lessons, so the order a plain
+// read returns the lessons in is not their row id order.
 void seedVariedLessons(SQLite::Database &db) {
     std::mt19937 random(9);
     const QStringList subjects{"Wiskunde", "Afrikaans", "Engels", ""};
     SQLite::Statement insert(db, "INSERT INTO lessonslocal (daynr, lessonsubject, amountoflessonparts, studentgrade, "
-                                 "userid, enddate) VALUES (?, ?, ?, ?, ?, ?)");
+                                 "userid, enddate, syncfilterdate) VALUES (?, ?, ?, ?, ?, ?, ?)");
     db.exec("BEGIN");
     for (int i = 0; i < RecoveryPipeline::kLessonChunk + 700; ++i) {
         insert.reset();
@@ -521,7 +524,11 @@ void seedVariedLessons(SQLite::Database &db) {
         if (random() % 23 == 0)
             insert.bind(6);
         else
-            insert.bind(6, QString("2026-12-%1").arg(1 + day % 28).toStdString());
+            insert.bind(6, QString("2026-12-%1").arg(1 + (day + int(random() % 3)) % 28).toStdString());
+        if (random() % 7 == 0)
+            insert.bind(7);
+        else
+            insert.bind(7, int64_t(1765000000 - int(random() % 400) * 60));
         insert.exec();
     }
     for (int day = 5; day < 90; day += 7)
@@ -554,6 +561,34 @@ TEST(DayTaskRebuild, GivesTheSameDayTasksAsOneLookUpPerLesson) {
     EXPECT_GT(expectedRows.size(), 200);
     EXPECT_EQ(actualRows.size(), expectedRows.size());
     EXPECT_TRUE(actualRows == expectedRows);
+}
+
+// Read in chunks of any size, the lessons come in the order of one plain read of them: through the
+// undated ones, across the change to dated ones and through runs of equal dates.
+TEST(DayTaskRebuild, ChunksFollowTheOrderOfOnePlainRead) {
+    TestContext ctx;
+    DatabaseHelper &db = ctx->database();
+    seedVariedLessons(db.database());
+    SQLite::Statement plain(db.database(), "SELECT id FROM lessonslocal WHERE userid = ? AND studentgrade = ?");
+    plain.bind(1, static_cast<int64_t>(kUser));
+    plain.bind(2, kGrade.toStdString());
+    QList<qint64> expected;
+    while (plain.executeStep())
+        expected << plain.getColumn(0).getInt64();
+    for (const int limit : {1, 7, 250, 100000}) {
+        SCOPED_TRACE(limit);
+        QList<qint64> actual;
+        std::optional<DatabaseHelper::DayTaskSource> after;
+        for (int chunks = 0; chunks <= expected.size(); ++chunks) {
+            const QList<DatabaseHelper::DayTaskSource> lessons =
+                db.readDayTaskSources(kUser, kGrade, after ? &*after : nullptr, limit);
+            for (const DatabaseHelper::DayTaskSource &lesson : lessons)
+                actual << lesson.id;
+            if (lessons.size() < limit) break;
+            after = lessons.last();
+        }
+        EXPECT_EQ(actual, expected);
+    }
 }
 
 // Lessons for the books index: `count` of them, with repeats, rows that differ only in their page

@@ -68,7 +68,10 @@ TEST(RollbackSteps, StepsDeleteExactlyWhatOneCallDeletes) {
         TestContext whole, steps;
         addLessons(whole->database(), 90, c.last);
         addLessons(steps->database(), 90, c.last);
+        std::optional<LogCapture> log(std::in_place);
         const int expected = whole->database().rollbackLessonsAfterFailedSync("100");
+        EXPECT_EQ(log->matching("Rolled back " + QString::number(expected) + " lessons").size(), 1);
+        log.emplace();
 
         int deleted = 0, calls = 0;
         for (int step = -1; step != 0 && calls < 1000; ++calls) {
@@ -79,6 +82,9 @@ TEST(RollbackSteps, StepsDeleteExactlyWhatOneCallDeletes) {
         // The kept exam question and the undated lesson are never counted, so the steps come to 0.
         EXPECT_EQ(deleted, expected);
         EXPECT_LT(calls, 1000);
+        // One line per step that deleted something, none for the step that found the end.
+        EXPECT_EQ(log->matching("Rolled back ").size(), (expected + c.limit - 1) / c.limit)
+            << log->joined().toStdString();
         EXPECT_EQ(remainingDates(steps->database()), remainingDates(whole->database()));
     }
 }
