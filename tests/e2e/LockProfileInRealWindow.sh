@@ -18,6 +18,7 @@ mkdir -m 700 "$work/home"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data"
 shots=${ZUV_E2E_SHOTS:-}   # a folder to keep the screenshots in, for a look by eye
 . "$here/../../scripts/private-session.sh" # stop, wait_for, start_private_session
+. "$here/window-test.sh" # start_virtual_display, start_local_server
 xvfb="" bus="" keyring="" bus2="" keyring2="" server="" admin="" learner=""
 # The whole run stops here, whatever is still to come, so the ctest time-out never has to.
 deadline=$((SECONDS + 420))
@@ -133,11 +134,7 @@ role_on_server() {
 role=""
 holds() { role=$(role_on_server) && [ "$role" = "$1" ]; }
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.err" 2>&1 &
-xvfb=$!
-has_display() { grep -qE '^[0-9]+$' "$work/display"; }
-wait_for 10 has_display || fail "no virtual display"
-export DISPLAY=":$(cat "$work/display")"
+start_virtual_display
 
 # Two devices: each program has a session bus and a secret store of its own.
 mkdir -m 700 "$work/runtime" "$work/runtime2"
@@ -147,10 +144,7 @@ bus2=$bus keyring2=$keyring bus="" keyring=""
 start_private_session "$work/runtime" "$work/keyring" e2e-keyring 2>&1 ||
   fail "no private session bus with a secret store for the administrator"
 
-"$server_bin" --port 0 --data "$work/server" >"$work/server.out" 2>"$work/server.err" &
-server=$!
-wait_for 20 grep -qs '^listening on ' "$work/server.out" || fail "the local server did not start"
-address=$(sed -n 's/^listening on //p' "$work/server.out" | head -n 1)
+start_local_server
 
 # 1. The administrator signs in to her home screen.
 start_client admin "$work/runtime" "$work/admin-data"

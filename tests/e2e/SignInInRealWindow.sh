@@ -18,6 +18,7 @@ mkdir -m 700 "$work/home"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data"
 shots=${ZUV_E2E_SHOTS:-}   # a folder to keep the screenshots in, for a look by eye
 . "$here/../../scripts/private-session.sh" # stop, wait_for, start_private_session
+. "$here/window-test.sh" # start_virtual_display, start_local_server
 xvfb="" bus="" keyring="" server="" client=""
 
 cleanup() {
@@ -52,11 +53,7 @@ read_text() { # name: the words in a screenshot. Light text on the dark theme a 
 sanitizer_report() { grep -E 'ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:' "$1"; }
 
 # The virtual display picks a free display number itself and writes it once it accepts clients.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.err" 2>&1 &
-xvfb=$!
-has_display() { grep -qE '^[0-9]+$' "$work/display"; }
-wait_for 10 has_display || fail "no virtual display"
-export DISPLAY=":$(cat "$work/display")"
+start_virtual_display
 
 # A private session bus, and a secret store in it unlocked with a fixed password, so the program
 # keeps its token in the real store and nothing asks for a keyring password.
@@ -64,10 +61,7 @@ mkdir -m 700 "$work/runtime"
 start_private_session "$work/runtime" "$work/keyring" e2e-keyring 2>&1 ||
   fail "no private session bus with a secret store"
 
-"$server_bin" --port 0 --data "$work/server" >"$work/server.out" 2>"$work/server.err" &
-server=$!
-wait_for 20 grep -q '^listening on ' "$work/server.out" || fail "the local server did not start"
-address=$(sed -n 's/^listening on //p' "$work/server.out" | head -n 1)
+start_local_server
 
 # Mesa unloads its software driver before the leak check runs at exit; what the driver's globals held
 # would then show as leaks from an unknown module. Kept loaded, the leak check sees the program as it ran.
