@@ -1,6 +1,6 @@
 // The lesson store and the books index of DatabaseHelper, on a real file.
 #include "LogCapture.h"
-#include "TestContext.h"
+#include "StoreFixture.h"
 #include "data/ApiJson.h"
 #include "data/DatabaseHelper.h"
 #include "data/Lesson.h"
@@ -12,17 +12,8 @@
 
 namespace {
 
-class LessonStoreTest : public ::testing::Test {
+class LessonStoreTest : public StoreFixture {
 protected:
-    DatabaseHelper &db() { return m_ctx->database(); }
-    void exec(const std::string &sql) { db().database().exec(sql); }
-    qint64 count(const std::string &table) {
-        return db().database().execAndGet("SELECT COUNT(*) FROM " + table).getInt64();
-    }
-    QList<QVariantMap> rows(const std::string &sql) {
-        SQLite::Statement query(db().database(), sql);
-        return rowmaps::allRows(query);
-    }
     // The stored row of that server id.
     QVariantMap stored(qint64 idOnServer) {
         const auto found = rows("SELECT * FROM lessonslocal WHERE idonserver = " + std::to_string(idOnServer));
@@ -34,8 +25,6 @@ protected:
             ids << row.value("idonserver").toLongLong();
         return ids;
     }
-
-    TestContext m_ctx;
 };
 
 // A lesson row as the download writes it: every one of the 40 keys, most of them null.

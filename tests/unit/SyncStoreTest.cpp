@@ -1,6 +1,6 @@
 // Sync tracks, the recovery marker, the staging of day tasks and the sync events, on a real file.
 #include "LogCapture.h"
-#include "TestContext.h"
+#include "StoreFixture.h"
 #include "data/DatabaseHelper.h"
 #include "data/RowMaps.h"
 
@@ -9,20 +9,7 @@
 
 namespace {
 
-class SyncStoreTest : public ::testing::Test {
-protected:
-    DatabaseHelper &db() { return m_ctx->database(); }
-    void exec(const std::string &sql) { db().database().exec(sql); }
-    qint64 count(const std::string &table) {
-        return db().database().execAndGet("SELECT COUNT(*) FROM " + table).getInt64();
-    }
-    QList<QVariantMap> rows(const std::string &sql) {
-        SQLite::Statement query(db().database(), sql);
-        return rowmaps::allRows(query);
-    }
-
-    TestContext m_ctx;
-};
+class SyncStoreTest : public StoreFixture {};
 
 TEST_F(SyncStoreTest, SyncTracksKeepOneRowPerName) {
     LogCapture log;
