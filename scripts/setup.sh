@@ -31,7 +31,7 @@ packages=(
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-templates qml6-module-qtquick-window
   # libraries
-  qcoro-qt6-dev qtkeychain-qt6-dev libsqlitecpp-dev libsqlite3-dev libcpp-httplib-dev libssl-dev
+  qcoro-qt6-dev qtkeychain-qt6-dev libsqlitecpp-dev libsqlite3-dev libcpp-httplib-dev libssl-dev libsimdjson-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # running and testing the program: fonts, virtual display, D-Bus session, secret store
   fonts-lato fonts-roboto-unhinted fonts-dejavu-core

@@ -10,6 +10,7 @@
 #include "foundation/Routes.h"
 #include "login/LoginScreen.h"
 #include "startup/StartupLoadingPage.h"
+#include "sync/LessonsSyncPage.h"
 
 void registerAppRoutes(AppContext &context) {
     Navigator &navigator = context.navigator();
@@ -17,6 +18,7 @@ void registerAppRoutes(AppContext &context) {
     navigator.registerRoute(routes::kStart, [ctx] { return makePage<StartupLoadingPage>(*ctx); });
     navigator.registerRoute(routes::kLogin, [ctx] { return makePage<LoginScreen>(*ctx); });
     navigator.registerRoute(routes::kDashboard, [ctx] { return makePage<DashboardPage>(*ctx); });
+    navigator.registerRoute(routes::kLessonsSync, [ctx] { return makePage<LessonsSyncPage>(*ctx); });
     navigator.registerRoute(routes::kAdmin, [ctx] { return makePage<AdminDashboardPage>(*ctx); });
     navigator.registerRoute(routes::kAdminCreateProfile,
                             [ctx] { return makePage<AdminPlaceholderPage>(*ctx, QStringLiteral("Create Profile")); });

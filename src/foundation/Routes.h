@@ -11,6 +11,8 @@ inline const QString kStart = QStringLiteral("/");              // StartupLoadin
 inline const QString kLogin = QStringLiteral("/login");         // LoginScreen
 inline const QString kDashboard = QStringLiteral("/dashboard"); // DashboardPage, a learner's home
 inline const QString kAdmin = QStringLiteral("/admin");         // AdminDashboardPage, an administrator's home
+// The lesson download, pushed on top of the learner's home.
+inline const QString kLessonsSync = QStringLiteral("/lessons-sync"); // LessonsSyncPage
 // The administrator's screens, each pushed on top of the administrator's home.
 inline const QString kAdminCreateProfile = QStringLiteral("/admin/create-profile"); // CreateNewProfilePage
 inline const QString kAdminUsers = QStringLiteral("/admin/users");                  // UsersListPage

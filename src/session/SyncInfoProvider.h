@@ -17,6 +17,9 @@ class SyncInfoProvider : public QObject {
 
 public:
     static inline const QString kLessonsSync = QStringLiteral("lessons_sync");
+    // When the last lesson download completed, as ISO local date and time. Kept apart from
+    // "lessons_sync", whose date is the download's cursor and never a time.
+    static inline const QString kLessonsSyncCompletedAt = QStringLiteral("lessons_sync_completed_at");
 
     explicit SyncInfoProvider(DatabaseHelper &database, QObject *parent = nullptr);
     explicit SyncInfoProvider(AppContext &context);
