@@ -263,14 +263,17 @@ Reply Api::createUser(const Caller &caller, const QJsonObject &body) {
         if (!v.isUndefined() && !v.isString())
             return invalidParam(QLatin1String(key), QStringLiteral("%1 is not of type string.").arg(key));
     }
+    // A password is taken exactly as sent: blanks belong to it, so one of blanks only is a password.
     QStringList missing;
-    for (const char *key : {"username", "password"})
-        if (stringField(body, key).trimmed().isEmpty()) missing << QLatin1String(key);
+    if (stringField(body, "username").trimmed().isEmpty()) missing << QStringLiteral("username");
+    if (!body.contains("password")) missing << QStringLiteral("password");
     if (!missing.isEmpty())
         return jsonReply(400,
                          {{"code", "rest_missing_callback_param"},
                           {"message", "Missing parameter(s): " + missing.join(", ")},
                           {"data", QJsonObject{{"status", 400}, {"params", QJsonArray::fromStringList(missing)}}}});
+    if (stringField(body, "password").isEmpty())
+        return errorReply(400, "rest_user_invalid_password", "Passwords cannot be empty.");
     QString role = "um_user";
     const QJsonValue roles = body.value("roles");
     if (!roles.isUndefined() && !roles.isArray()) return invalidParam("roles", "roles is not of type array.");
