@@ -109,8 +109,9 @@ bool CreateNewProfilePage::_validateForm() {
         require("elective2", !choices.electives[1].isEmpty());
         require("elective3", !choices.electives[2].isEmpty());
     }
-    if (errors != m_fieldErrors) {
+    if (errors != m_fieldErrors || !m_formChecked) {
         m_fieldErrors = errors;
+        m_formChecked = true;
         emit formChanged();
     }
     return errors.isEmpty();
@@ -128,6 +129,7 @@ void CreateNewProfilePage::_clearForm() {
     m_zuvIdMessage.clear();
     m_passwordMessage.clear();
     m_fieldErrors.clear();
+    m_formChecked = false;
     m_subjects->setChoices(subjects::Choices{});
     block.unblock();
     emit formChanged();

@@ -38,6 +38,9 @@ class CreateNewProfilePage : public Page {
     // "Required" by field name, from the last form check: zuvId, password, firstName, surname,
     // language, grade, mathematics, elective1, elective2, elective3. A field without a key passed.
     Q_PROPERTY(QVariantMap fieldErrors READ fieldErrors NOTIFY formChanged)
+    // Whether the form has been checked since it was opened or emptied: the subject dropdowns then
+    // say "Required" while empty.
+    Q_PROPERTY(bool formChecked READ formChecked NOTIFY formChanged)
 
 public:
     explicit CreateNewProfilePage(AppContext &context);
@@ -58,6 +61,7 @@ public:
     QString zuvIdMessage() const { return m_zuvIdMessage; }
     QString passwordMessage() const { return m_passwordMessage; }
     QVariantMap fieldErrors() const { return m_fieldErrors; }
+    bool formChecked() const { return m_formChecked; }
 
     // Edits from the view (and tests). The ZUV ID and the password are checked again while their
     // message is shown.
@@ -111,6 +115,7 @@ private:
     QString m_zuvIdMessage, m_passwordMessage;
     QVariantMap m_fieldErrors;
     bool m_passwordShown = false;
+    bool m_formChecked = false;
     SubjectChoices *m_subjects;
     std::unique_ptr<UserManagerApi> m_api;
 };

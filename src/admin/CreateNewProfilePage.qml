@@ -358,6 +358,14 @@ Rectangle {
                 }
             }
 
+            // 24 units before and after the subject section (8 + the column's 16).
+            SubjectsSection {
+                Layout.topMargin: 8
+                choices: root.choices
+                validated: root.controller ? root.controller.formChecked : false
+                enabled: !root.saving
+            }
+
             Button {
                 id: createButton
                 objectName: "createProfileButton"

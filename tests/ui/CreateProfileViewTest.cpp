@@ -185,6 +185,60 @@ TEST_F(CreateProfileView, KeyboardAloneCreatesAProfile) {
     EXPECT_FALSE(server.signIn("kid_kb", "pass word1").isEmpty()) << "the new learner signs in";
 }
 
+TEST_F(CreateProfileView, GradeTenSubjectsByKeyboardAndK53InTheConfirmation) {
+    page->setZuvId("kid_ten");
+    page->setPassword("password-1");
+    page->setFirstName("Ann");
+    page->setSurname("Lee");
+    page->subjects().setChoices({.language = "English", .grade = "10"});
+    ASSERT_TRUE(waitFor([&] { return shown("mathematicsDropdownBox"); }));
+
+    // Pressed with nothing chosen: each subject dropdown says "Required".
+    ASSERT_TRUE(tabTo("nicknameInput"));
+    key(Qt::Key_Return);
+    for (const char *name : {"mathematicsDropdownError", "elective1DropdownError", "elective3DropdownError"})
+        EXPECT_EQ(text(name), "Required") << name;
+    EXPECT_FALSE(context()->dialogs().isOpen());
+
+    const struct {
+        const char *item, *name;
+    } names[] = {{"mathematicsDropdownBox", "Mathematics"},
+                 {"elective1DropdownBox", "Subject 1"},
+                 {"elective2DropdownBox", "Subject 2"},
+                 {"elective3DropdownBox", "Subject 3"},
+                 {"k53CheckBox", "K53"}};
+    for (const auto &n : names)
+        EXPECT_EQ(accessibleName(n.item), n.name) << n.item;
+
+    ASSERT_TRUE(tabTo("mathematicsDropdownBox"));
+    key(Qt::Key_Down);
+    EXPECT_EQ(page->subjects().choices().mathematics, "Mathematics");
+    for (const char *box : {"elective1DropdownBox", "elective2DropdownBox", "elective3DropdownBox"}) {
+        key(Qt::Key_Tab);
+        ASSERT_TRUE(focused(box)) << box;
+        key(Qt::Key_Down);
+    }
+    EXPECT_EQ(page->subjects().choices().electives[0], "Computer Applications Technology – CAT");
+    EXPECT_EQ(page->subjects().choices().electives[1], "Economics") << "the first one is no longer offered";
+    EXPECT_EQ(page->subjects().choices().electives[2], "Business Studies");
+    key(Qt::Key_Tab);
+    ASSERT_TRUE(focused("k53CheckBox"));
+    key(Qt::Key_Space);
+    EXPECT_TRUE(page->subjects().choices().k53);
+    key(Qt::Key_Tab);
+    ASSERT_TRUE(focused("createProfileButton"));
+    EXPECT_FALSE(shown("mathematicsDropdownError"));
+
+    key(Qt::Key_Return);
+    DialogService &dialogs = context()->dialogs();
+    ASSERT_TRUE(waitFor([&] { return dialogs.isOpen() && focused("dialogButton_create"); }));
+    EXPECT_EQ(text("dialogListItem_6"), "• K53");
+    ASSERT_TRUE(tabTo("dialogButton_change"));
+    key(Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return !dialogs.isOpen(); }));
+    EXPECT_TRUE(page->subjects().choices().k53);
+}
+
 TEST_F(CreateProfileView, RowsStandTwoUpOnlyAboveSixHundredUnits) {
     // The form has 24 units on each side, so a window of 648 gives it exactly 600.
     for (const int width : {1100, 649, 648, 400}) {
