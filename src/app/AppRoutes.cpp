@@ -1,7 +1,7 @@
 #include "AppRoutes.h"
 
 #include "admin/AdminDashboardPage.h"
-#include "admin/AdminPlaceholderPage.h"
+#include "admin/CreateNewProfilePage.h"
 #include "admin/ReportsAndMemosPage.h"
 #include "admin/UsersListPage.h"
 #include "dashboard/DashboardPage.h"
@@ -20,8 +20,7 @@ void registerAppRoutes(AppContext &context) {
     navigator.registerRoute(routes::kDashboard, [ctx] { return makePage<DashboardPage>(*ctx); });
     navigator.registerRoute(routes::kLessonsSync, [ctx] { return makePage<LessonsSyncPage>(*ctx); });
     navigator.registerRoute(routes::kAdmin, [ctx] { return makePage<AdminDashboardPage>(*ctx); });
-    navigator.registerRoute(routes::kAdminCreateProfile,
-                            [ctx] { return makePage<AdminPlaceholderPage>(*ctx, QStringLiteral("Create Profile")); });
+    navigator.registerRoute(routes::kAdminCreateProfile, [ctx] { return makePage<CreateNewProfilePage>(*ctx); });
     navigator.registerRoute(routes::kAdminUsers, [ctx] { return makePage<UsersListPage>(*ctx); });
     navigator.registerRoute(routes::kAdminReports, [ctx] { return makePage<ReportsAndMemosPage>(*ctx); });
 }

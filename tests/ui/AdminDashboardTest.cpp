@@ -3,7 +3,7 @@
 #include "LogCapture.h"
 #include "UiHarness.h"
 #include "admin/AdminDashboardPage.h"
-#include "admin/AdminPlaceholderPage.h"
+#include "admin/CreateNewProfilePage.h"
 #include "admin/ReportsAndMemosPage.h"
 #include "admin/UsersListPage.h"
 #include "data/DatabaseHelper.h"
@@ -200,11 +200,7 @@ TEST_F(AdminDashboardView, KeyboardReachesTheSwitchAndEveryCardAndOperatesThem) 
         int card;
         std::function<bool()> opened;
     } opens[] = {
-        {0,
-         [&] {
-             auto *page = app().navigator().top<AdminPlaceholderPage>();
-             return page && page->title() == "Create Profile";
-         }},
+        {0, [&] { return app().navigator().top<CreateNewProfilePage>() != nullptr; }},
         {2, [&] { return app().navigator().top<ReportsAndMemosPage>() != nullptr; }},
     };
     for (const auto &open : opens) {
