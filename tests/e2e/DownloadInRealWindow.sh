@@ -68,8 +68,9 @@ sanitizer_report() { grep -E 'ERROR: AddressSanitizer|ERROR: LeakSanitizer|runti
 sql() { timeout 10 sqlite3 -batch "$work/client/your_app_database.db" "$@"; }
 feed() { timeout 30 python3 "$here/lesson-feed.py" "$address" "$learner" "$password" "$@"; }
 control() { # method, path[, body]: the local server's control route
+  local body=(); [ "$1" = GET ] || body=(--data "${3:-}")
   timeout 10 curl -sf -X "$1" -H "X-Zuv-Control-Token: $(cat "$work/server/control-token")" \
-    -H 'Content-Type: application/json' ${3:+--data "$3"} "$address$2"
+    -H 'Content-Type: application/json' "${body[@]}" "$address$2"
 }
 
 driver=$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1)
