@@ -410,7 +410,9 @@ LoopOutcome runLoop(const QString &server, const QString &dbFile) {
 // ---------------------------------------------------------------------------------------------------
 // The flow in the program's shell.
 
-// Ticks every millisecond; how late a tick comes is how long the event loop was kept from it.
+// Ticks every millisecond; how late a tick comes is how long the event loop was kept from it. Each
+// gap is also measured in this thread's CPU time: on a busy machine a gap's wall time also holds the
+// time other processes had the core, its CPU time only this thread's own work.
 class StallProbe {
 public:
     explicit StallProbe(const QElapsedTimer &clock) : m_clock(clock) {
@@ -420,6 +422,7 @@ public:
     }
     void start() {
         m_last = now();
+        m_lastCpu = threadCpuMs();
         m_timer.start();
     }
     void stop() {
@@ -428,22 +431,27 @@ public:
     }
     double longest() const { return m_longest; }
     double longestEnd() const { return m_longestEnd; }
+    double cpuOfLongest() const { return m_cpuOfLongest; }
+    double longestCpu() const { return m_longestCpu; }
     int over50() const { return m_over50; }
 
 private:
     double now() const { return double(m_clock.nsecsElapsed()) / 1e6; }
     void tick() {
-        const double t = now(), late = t - m_last - 1.0;
+        const double t = now(), cpu = threadCpuMs(), late = t - m_last - 1.0;
         if (late > m_longest) {
             m_longest = late;
             m_longestEnd = t;
+            m_cpuOfLongest = cpu - m_lastCpu;
         }
+        m_longestCpu = std::max(m_longestCpu, cpu - m_lastCpu);
         if (late > 50) ++m_over50;
         m_last = t;
+        m_lastCpu = cpu;
     }
     const QElapsedTimer &m_clock;
     QTimer m_timer;
-    double m_last = 0, m_longest = 0, m_longestEnd = 0;
+    double m_last = 0, m_lastCpu = 0, m_longest = 0, m_longestEnd = 0, m_cpuOfLongest = 0, m_longestCpu = 0;
     int m_over50 = 0;
 };
 
@@ -478,12 +486,18 @@ int runFlow(const QString &server, int timeoutMs) {
     if (!waitUntil([&] { return framed; }, 10000)) throw std::runtime_error("the dashboard showed no frame");
     waitUntil([] { return false; }, 300); // whatever the dashboard does when it opens
 
-    // Every log line with its time, to say which step the longest stall followed.
+    // Every log line with its wall and CPU time, to say where the time went and which step the
+    // longest stall followed.
     QElapsedTimer clock;
     clock.start();
-    std::vector<std::pair<double, QString>> lines;
-    const int sink =
-        zlog::addSink([&](const QString &line) { lines.emplace_back(double(clock.nsecsElapsed()) / 1e6, line); });
+    struct Line {
+        double ms, cpu;
+        QString text;
+    };
+    std::vector<Line> lines;
+    const int sink = zlog::addSink([&](const QString &line) {
+        lines.push_back({double(clock.nsecsElapsed()) / 1e6, threadCpuMs(), line});
+    });
 
     StallProbe probe(clock);
     std::optional<double> endMs;
@@ -511,13 +525,26 @@ int runFlow(const QString &server, int timeoutMs) {
                                                      : dialogs.defaultButton());
     waitUntil([&] { return !dialogs.isOpen() && navigator.depth() == 1; }, 5000);
 
-    // Where the time went: the requests, from "Requesting Zuv Lessons from" to the line after it.
-    double requestMs = 0;
-    for (std::size_t i = 0; i + 1 < lines.size(); ++i)
-        if (lines[i].second.startsWith("Requesting Zuv Lessons")) requestMs += lines[i + 1].first - lines[i].first;
+    // Where the time went, by the client's own lines: a request runs from "Requesting Zuv Lessons"
+    // to its answer's line ("API Response: Received", "Total lessons to sync", "Unable to get total
+    // count"), which comes after the answer is read and parsed; the rest is the page's processing
+    // and writing, the view and the checkpoints.
+    double requestMs = 0, requestCpu = 0;
+    std::optional<std::size_t> open;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const QString &text = lines[i].text;
+        if (text.startsWith("Requesting Zuv Lessons")) {
+            open = i;
+        } else if (open && (text.startsWith("API Response: Received") || text.startsWith("Total lessons to sync") ||
+                            text.startsWith("Unable to get total count"))) {
+            requestMs += lines[i].ms - lines[*open].ms;
+            requestCpu += lines[i].cpu - lines[*open].cpu;
+            open.reset();
+        }
+    }
     QString before = "(the push)";
-    for (const auto &[at, line] : lines)
-        if (at <= probe.longestEnd() - probe.longest()) before = line;
+    for (const Line &line : lines)
+        if (line.ms <= probe.longestEnd() - probe.longest()) before = line.text;
 
     SQLite::Database &db = ctx->database().database();
     const std::optional<SyncTrack> track = ctx->database().getSyncTrack("lessons_sync");
@@ -525,7 +552,10 @@ int runFlow(const QString &server, int timeoutMs) {
         {{"ms", QString::number(*endMs - startMs, 'f', 1)},
          {"cpu", QString::number(cpuAtEnd - cpuStart, 'f', 1)},
          {"requests", QString::number(requestMs, 'f', 1)},
+         {"requestsCpu", QString::number(requestCpu, 'f', 1)},
          {"stall", QString::number(probe.longest(), 'f', 1)},
+         {"stallCpu", QString::number(probe.cpuOfLongest(), 'f', 1)},
+         {"longestCpu", QString::number(probe.longestCpu(), 'f', 1)},
          {"stalls50", QString::number(probe.over50())},
          {"stallAfter", before},
          {"dialog", dialog},
@@ -742,11 +772,21 @@ int parent(int runs, int lessons) {
                 median(ratios), qPrintable(each(ratios, 2)));
     std::printf("  %-46s %9.2fx  (UI thread CPU: flow %.0f ms, loop %.0f ms)\n", "the same in this thread's CPU time",
                 median(cpuRatios), median(column(flows, "cpu")), median(column(loops, "cpu")));
-    std::printf("  %-46s %9.1f ms  flow, %.1f ms loop (request sent to answer read, server included)\n",
-                "waiting for the server", median(column(flows, "requests")), median(column(loops, "requests")));
-    std::printf("  %-46s %9.1f ms  (per run %s; target <= 50; longest after \"%s\")\n",
-                "longest UI-thread stall of the flow", median(stalls), qPrintable(each(stalls, 1)),
+    std::printf("  %-46s %9.1f ms  (loop: %.1f ms waiting for the server, %.1f ms CPU in all)\n",
+                "flow: its requests, sent to answer parsed", median(column(flows, "requests")),
+                median(column(loops, "requests")), median(column(loops, "cpu")));
+    std::printf("  %-46s %9.1f ms  of UI-thread CPU in those requests (reading and parsing the answers)\n", "",
+                median(column(flows, "requestsCpu")));
+    std::printf("  %-46s %9.1f ms  (of it %.1f ms UI-thread CPU: the pages' processing and writing, the view)\n",
+                "flow: the rest", median(column(flows, "ms")) - median(column(flows, "requests")),
+                median(column(flows, "cpu")) - median(column(flows, "requestsCpu")));
+    std::printf("  %-46s %9.1f ms  (per run %s; target <= 50)\n", "longest UI-thread stall of the flow", median(stalls),
+                qPrintable(each(stalls, 1)));
+    std::printf("  %-46s %9s     the worst: %s ms wall, of it %s ms CPU of this thread, after \"%s\"\n", "", "",
+                qPrintable(flows[worst].at("stall")), qPrintable(flows[worst].at("stallCpu")),
                 qPrintable(flows[worst].at("stallAfter")));
+    std::printf("  %-46s %9.1f ms  (per run %s)\n", "longest stall in this thread's CPU time alone",
+                median(column(flows, "longestCpu")), qPrintable(each(column(flows, "longestCpu"), 1)));
     std::printf("  %-46s %9s     (per run %s)\n", "stalls over 50 ms in the flow", "",
                 qPrintable(each(column(flows, "stalls50"), 0)));
     std::printf("  %-46s %9.1f MB  (per run %s; target <= 40)\n", "peak memory of the flow above an empty window",
