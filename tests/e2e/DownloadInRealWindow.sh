@@ -161,7 +161,7 @@ fault)
   expect_exact_set "after the first download"
   # The learner starts over with nothing downloaded (the program closed, so nothing holds the cursor).
   close_client
-  sql "DELETE FROM lessonslocal; DELETE FROM sync_tracking WHERE sync_name = 'lessons_sync';" ||
+  sql "DELETE FROM lessonslocal; DELETE FROM sync_tracking WHERE sync_name = 'lessons_sync'; DELETE FROM sync_recovery;" ||
     fail "could not empty the downloaded lessons"
   start_client
   dashboards=0
