@@ -27,7 +27,7 @@ shots=${ZUV_E2E_SHOTS:-}   # a folder to keep the screenshots in, for a look by 
 . "$here/window-test.sh" # start_virtual_display, start_local_server
 xvfb="" bus="" keyring="" server="" client=""
 run=0 window=""
-learner=learner.en10 password=demo-pass-1
+learner=learner.en12 password=demo-pass-1 # English texts; her subjects have lessons on pages 4 to 6
 lessons_path=/wp-json/zuvlessons/v1/zuvlessons
 
 cleanup() {
