@@ -2,15 +2,234 @@
 
 #include "data/RowMaps.h"
 #include "foundation/AppContext.h"
+#include "foundation/Clock.h"
+#include "foundation/Navigator.h"
+#include "foundation/Routes.h"
+#include "session/SyncInfoProvider.h"
+#include "session/ThemeProvider.h"
 #include "session/UserProvider.h"
 
-QString DashboardPage::greeting() const {
-    // A READ accessor: only readers that never throw.
+#include <QLocale>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The base shadows, before the grade's style deepens or softens them (their colours are the theme's).
+const Shadow kHeaderShadow{.offsetY = 8, .blurRadius = 20};
+const Shadow kCardShadow{.offsetY = 4, .blurRadius = 12};
+const qreal kBaseRadius = 16;
+
+QVariantMap shadowForView(const Shadow &shadow) {
+    return {{"offsetX", shadow.offsetX}, {"offsetY", shadow.offsetY}, {"blur", shadow.blurRadius}};
+}
+
+// "N dag"/"N dae" or "N day"/"N days".
+QString dayCount(qint64 n, bool afrikaans) {
+    const QString unit = afrikaans ? (n == 1 ? "dag" : "dae") : (n == 1 ? "day" : "days");
+    return QString::number(n) + ' ' + unit;
+}
+
+} // namespace
+
+DashboardPage::DashboardPage(AppContext &context) : Page(context) {
+    connect(&context.userProvider(), &UserProvider::changed, this, &DashboardPage::_onHoldersChanged);
+    connect(&context.themeProvider(), &ThemeProvider::themeChanged, this, &DashboardPage::_onHoldersChanged);
+    // A download that completes while this screen stays below it shows its time on return.
+    connect(&context.syncInfoProvider(), &SyncInfoProvider::changed, this, &DashboardPage::changed);
+}
+
+void DashboardPage::setLoggingOut(bool loggingOut) {
+    if (m_isLoggingOut == loggingOut) return;
+    m_isLoggingOut = loggingOut;
+    emit changed();
+}
+
+// The READ accessors below use only readers that never throw.
+
+bool DashboardPage::hasUser() const { return context().userProvider().isLoggedIn(); }
+
+bool DashboardPage::afrikaans() const {
+    const std::optional<QVariantMap> &user = context().userProvider().userData();
+    const QVariant language = user ? user->value(QStringLiteral("preferredlanguage")) : QVariant();
+    return rowmaps::isNull(language) ||
+           (language.typeId() == QMetaType::QString && language.toString() == QLatin1String("Afrikaans"));
+}
+
+QString DashboardPage::welcomeText() const { return afrikaans() ? "Welkom," : "Welcome,"; }
+
+QString DashboardPage::displayName() const {
+    return context().userProvider().displayName(afrikaans() ? "Gebruiker" : "User");
+}
+
+QString DashboardPage::greeting() const { return welcomeText() + ' ' + displayName(); }
+
+bool DashboardPage::darkMode() const { return context().themeProvider().isDarkMode(); }
+
+QString DashboardPage::themeSwitchName() const {
+    if (afrikaans()) return darkMode() ? "Skakel oor na ligte tema" : "Skakel oor na donker tema";
+    return darkMode() ? "Switch to light theme" : "Switch to dark theme";
+}
+
+QString DashboardPage::statusLabel() const { return QStringLiteral("STATUS"); }
+
+QString DashboardPage::statusText() const {
     const UserProvider &users = context().userProvider();
-    // Afrikaans when the language is absent or "Afrikaans", English for any other value, of any type.
-    const QVariant language =
-        users.userData() ? users.userData()->value(QStringLiteral("preferredlanguage")) : QVariant();
-    const bool afrikaans = rowmaps::isNull(language) || language.toString() == QLatin1String("Afrikaans");
-    return afrikaans ? "Welkom, " + users.displayName(QStringLiteral("Gebruiker"))
-                     : "Welcome, " + users.displayName(QStringLiteral("User"));
+    return scheduleStatus(users.activeDay(), users.totalLessonDays(), users.endDateAsDateTime(),
+                          context().clock().today(), afrikaans());
+}
+
+QString DashboardPage::lastSyncLabel() const { return afrikaans() ? "LAASTE SINK" : "LAST SYNC"; }
+
+QString DashboardPage::lastSyncText() const {
+    const QMap<QString, SyncTrack> &tracks = context().syncInfoProvider().syncTracks();
+    const auto it = tracks.constFind(SyncInfoProvider::kLessonsSyncCompletedAt);
+    return lastSyncDisplay(it == tracks.cend() ? std::nullopt : it->lastSyncDate, afrikaans());
+}
+
+GradeAdaptiveStyle DashboardPage::style() const {
+    return GradeAdaptiveStyle::fromGrade(
+        context().userProvider().textOrNull(QStringLiteral("studentgrade")).value_or(QStringLiteral("Grade 6")));
+}
+
+QList<DashboardPage::DashboardItem> DashboardPage::items() const {
+    const bool af = afrikaans();
+    return {
+        {"assets/images/Synchronize.png", "Download", &DashboardPage::openDownload},
+        {"assets/images/Books.png", af ? "Oplaai" : "Upload", &DashboardPage::openUpload},
+        {"assets/images/Lessons.png", af ? "MCQ Hersiening" : "MCQ Review", &DashboardPage::openMcqReview},
+        {"assets/images/out.png", af ? "Teken uit" : "Log Out", &DashboardPage::logOut},
+    };
+}
+
+QVariantList DashboardPage::itemsForView() const {
+    QVariantList list;
+    for (const DashboardItem &item : items())
+        list.append(QVariantMap{{"title", item.title}, {"imagePath", item.imagePath}});
+    return list;
+}
+
+QVariantMap DashboardPage::lookForView() const {
+    const GradeAdaptiveStyle current = style();
+    return {{"regular", lookFor(current, false)}, {"compact", lookFor(current, true)}};
+}
+
+void DashboardPage::tapItem(int index) {
+    const QList<DashboardItem> list = items();
+    if (index < 0 || index >= list.size() || m_isLoggingOut || !hasUser() || !mounted()) return;
+    (this->*list[index].onTap)();
+}
+
+void DashboardPage::toggleTheme() {
+    ThemeProvider &theme = context().themeProvider();
+    theme.toggleTheme(!theme.isDarkMode());
+}
+
+void DashboardPage::openDownload() { context().navigator().pushNamed(routes::kLessonsSync); }
+
+void DashboardPage::openUpload() {
+    // The upload sign-in is started here once it exists.
+}
+
+void DashboardPage::openMcqReview() {
+    // The MCQ review is pushed here, on this subject, once it exists.
+    const QString subject = mcqReviewSubject(context().userProvider());
+    Q_UNUSED(subject);
+}
+
+void DashboardPage::logOut() {
+    // The sign-out is started here once it exists; it sets the logging-out state through
+    // setLoggingOut before it clears the user.
+}
+
+QString DashboardPage::mcqReviewSubject(const UserProvider &users) {
+    return users.textOrNull(QStringLiteral("subject1")).value_or(QStringLiteral("Unknown"));
+}
+
+std::optional<DashboardPage::ScheduleDifference>
+DashboardPage::scheduleDifference(std::optional<qint64> activeDay, std::optional<qint64> totalLessonDays,
+                                  const std::optional<QDateTime> &endDate, const QDate &today) {
+    if (!endDate || !endDate->isValid() || !totalLessonDays || *totalLessonDays == 0 || !activeDay) return std::nullopt;
+    // Calendar days, so a change to or from summer time in between does not cost a day.
+    const qint64 daysLeft = today.daysTo(endDate->date());
+    if (daysLeft < 0) return ScheduleDifference{.termEnded = true};
+    const qint64 lessonsLeft = std::max<qint64>(0, *totalLessonDays - *activeDay);
+    return ScheduleDifference{.days = daysLeft - lessonsLeft};
+}
+
+QString DashboardPage::scheduleStatus(std::optional<qint64> activeDay, std::optional<qint64> totalLessonDays,
+                                      const std::optional<QDateTime> &endDate, const QDate &today, bool afrikaans) {
+    if (activeDay && totalLessonDays && *totalLessonDays > 0 && *activeDay > *totalLessonDays)
+        return afrikaans ? "Alle lesse voltooi" : "All lessons completed";
+    const std::optional<ScheduleDifference> difference = scheduleDifference(activeDay, totalLessonDays, endDate, today);
+    if (!difference) return afrikaans ? "Status onbeskikbaar" : "Status unavailable";
+    if (difference->termEnded) return afrikaans ? QString::fromUtf8("Termyn geëindig") : "Term ended";
+    const qint64 days = difference->days;
+    if (days == 0) return afrikaans ? "Op skedule" : "On schedule";
+    if (days < 0) return dayCount(-days, afrikaans) + (afrikaans ? " agter" : " behind");
+    return dayCount(days, afrikaans) + (afrikaans ? " voor" : " ahead");
+}
+
+QString DashboardPage::lastSyncDisplay(const std::optional<QString> &isoLocal, bool afrikaans) {
+    if (!isoLocal) return QStringLiteral("-");
+    // Written without a zone, so read as local time; a zone, if one is there, is turned into local.
+    const QDateTime when = QDateTime::fromString(isoLocal->trimmed(), Qt::ISODateWithMs);
+    if (!when.isValid()) return QStringLiteral("-");
+    const QLocale locale(afrikaans ? QLocale::Afrikaans : QLocale::English, QLocale::SouthAfrica);
+    return locale.toString(when.toLocalTime(), QStringLiteral("d MMM yyyy, HH:mm"));
+}
+
+bool DashboardPage::isCompact(qreal availableHeight) { return availableHeight < 650; }
+
+int DashboardPage::columnCount(qreal gridWidth) { return gridWidth > 600 ? 4 : 2; }
+
+qreal DashboardPage::cardHeight(qreal availableHeight) {
+    const qreal rest = std::max<qreal>(0, availableHeight - (isCompact(availableHeight) ? 230 : 280));
+    return std::max<qreal>(120, rest / 2 - 16);
+}
+
+QVariantMap DashboardPage::lookFor(const GradeAdaptiveStyle &style, bool compact) {
+    const auto font = [&](qreal base) { return int(std::lround(base * style.fontScale)); };
+    const auto spacing = [&](qreal base) { return base + style.letterSpacingDelta; };
+    return {
+        {"welcomeSize", font(compact ? 16 : 18)},
+        {"nameSize", font(compact ? 22 : 26)},
+        {"labelSize", font(compact ? 10 : 11)},
+        {"valueSize", font(compact ? 13 : 15)},
+        {"titleSize", font(compact ? 12 : 14)},
+        {"textSpacing", spacing(0)},
+        {"nameSpacing", spacing(0.3)},
+        {"labelSpacing", spacing(0.8)},
+        {"spacers", compact ? QVariantList{8, 12, 16, 8} : QVariantList{16, 16, 24, 16}},
+        {"imageSize", compact ? 44 : 52},
+        {"titleGap", compact ? 8 : 12},
+        {"radius", kBaseRadius + style.radiusDelta},
+        {"headerShadow", shadowForView(style.adaptShadow(kHeaderShadow))},
+        {"cardShadow", shadowForView(style.adaptShadow(kCardShadow))},
+        {"saturationFactor", style.saturationFactor},
+    };
+}
+
+QString DashboardPage::adaptGradientColor(const QString &color, qreal saturationFactor) {
+    const std::optional<Rgba> rgba = Rgba::fromText(color);
+    if (!rgba) return color;
+    GradeAdaptiveStyle style;
+    style.saturationFactor = saturationFactor;
+    return style.adaptGradientColor(*rgba).toText();
+}
+
+void DashboardPage::didMount() { _redirectIfNoUser(); }
+
+void DashboardPage::_onHoldersChanged() {
+    emit changed();
+    // The view shows the redirect spinner first; the redirect follows once that frame is drawn.
+    QTimer::singleShot(0, this, &DashboardPage::_redirectIfNoUser);
+}
+
+void DashboardPage::_redirectIfNoUser() {
+    // A sign-out clears the user itself and then leaves by its own way. Off the stack first: a page
+    // waiting for its deletion may outlive the context it reads.
+    if (!mounted() || m_isLoggingOut || hasUser()) return;
+    context().navigator().replaceAllNamed(routes::kLogin);
 }

@@ -1,15 +1,145 @@
 #pragma once
 
+#include "dashboard/GradeAdaptiveStyle.h"
 #include "foundation/Page.h"
 
-// The learner's home screen, under "/dashboard".
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QVariantList>
+#include <QVariantMap>
+#include <optional>
+
+class UserProvider;
+
+// The learner's home screen, under "/dashboard": a greeting with the light/dark switch, a stats card
+// (where the learner stands in the term's schedule, and when the lessons were last downloaded) and
+// a grid of four cards (Download, Upload, MCQ Review, Log Out). Afrikaans or English by the user's
+// language; sizes, corners, colours and shadows by the user's grade (GradeAdaptiveStyle).
+//
+// It follows the signed-in user, the theme and the sync tracks: every change of one of them
+// notifies the view. Without a user it shows a spinner and, after that frame, replaces the whole
+// stack with the sign-in screen. While a sign-out runs it shows only the sign-out spinner.
+//
+// Every decision is made here; the view only binds to these properties.
 class DashboardPage : public Page {
     Q_OBJECT
-    Q_PROPERTY(QString greeting READ greeting CONSTANT)
+    Q_PROPERTY(bool isLoggingOut READ isLoggingOut NOTIFY changed)
+    Q_PROPERTY(bool hasUser READ hasUser NOTIFY changed)
+    Q_PROPERTY(bool afrikaans READ afrikaans NOTIFY changed)
+    Q_PROPERTY(QString welcomeText READ welcomeText NOTIFY changed)
+    Q_PROPERTY(QString displayName READ displayName NOTIFY changed)
+    Q_PROPERTY(bool darkMode READ darkMode NOTIFY changed)
+    Q_PROPERTY(QString themeSwitchName READ themeSwitchName NOTIFY changed)
+    Q_PROPERTY(QString statusLabel READ statusLabel NOTIFY changed)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
+    Q_PROPERTY(QString lastSyncLabel READ lastSyncLabel NOTIFY changed)
+    Q_PROPERTY(QString lastSyncText READ lastSyncText NOTIFY changed)
+    Q_PROPERTY(QVariantList items READ itemsForView NOTIFY changed)
+    // The sizes of the grade's style, as lookFor() gives them, under "regular" and "compact".
+    Q_PROPERTY(QVariantMap look READ lookForView NOTIFY changed)
 
 public:
-    explicit DashboardPage(AppContext &context) : Page(context) {}
+    // One card of the grid.
+    struct DashboardItem {
+        QString imagePath;
+        // Already in the user's language.
+        QString title;
+        void (DashboardPage::*onTap)();
+    };
+
+    // The schedule difference: the days left in the term minus the lessons left, or the term ended.
+    struct ScheduleDifference {
+        bool termEnded = false;
+        qint64 days = 0;
+        bool operator==(const ScheduleDifference &) const = default;
+    };
+
+    explicit DashboardPage(AppContext &context);
     QString viewName() const override { return QStringLiteral("dashboard/DashboardPage.qml"); }
     bool canGoBack() const override { return false; }
+
+    // The sign-out sets it before it clears the user, so the screen shows the sign-out spinner and
+    // not the redirect; it leaves by its own way.
+    bool isLoggingOut() const { return m_isLoggingOut; }
+    void setLoggingOut(bool loggingOut);
+
+    // A user map that is present and not empty.
+    bool hasUser() const;
+    // Afrikaans when preferredlanguage is "Afrikaans" or missing, English for any other value.
+    bool afrikaans() const;
+    QString welcomeText() const;
+    // first_name when it is a non-empty text, else username, else "Gebruiker" or "User".
+    QString displayName() const;
+    // The two together on one line: "Welkom, Anna".
     QString greeting() const;
+    bool darkMode() const;
+    // The accessible name of the light/dark switch: what pressing it does.
+    QString themeSwitchName() const;
+    QString statusLabel() const;
+    // The schedule status message for today (the context's clock).
+    QString statusText() const;
+    QString lastSyncLabel() const;
+    // When the last lesson download completed, in local time, or "-".
+    QString lastSyncText() const;
+    // The style of the user's grade; "Grade 6" when the user map has none.
+    GradeAdaptiveStyle style() const;
+
+    // The four cards in grid order (left to right, then top to bottom), titled in the user's language.
+    QList<DashboardItem> items() const;
+
+    // From the view: a card was activated (its index in items()), the theme switch was pressed.
+    Q_INVOKABLE void tapItem(int index);
+    Q_INVOKABLE void toggleTheme();
+
+    // The cards' actions. Download opens the lesson download on top of this screen. The other three
+    // are filled in with the flows they start (the upload sign-in, the MCQ review, the sign-out).
+    Q_INVOKABLE void openDownload();
+    Q_INVOKABLE void openUpload();
+    Q_INVOKABLE void openMcqReview();
+    Q_INVOKABLE void logOut();
+
+    // The subject the MCQ review opens on: the user map's subject1 as it is (an empty text too), or
+    // "Unknown" when it is missing, null or not text.
+    static QString mcqReviewSubject(const UserProvider &users);
+
+    // The schedule difference: none without an end date, without a positive totalLessonDays or
+    // without an activeDay; the term ended when the end date is before today; else the whole days
+    // from today to the end date minus the lessons left (totalLessonDays - activeDay, at least 0).
+    static std::optional<ScheduleDifference> scheduleDifference(std::optional<qint64> activeDay,
+                                                                std::optional<qint64> totalLessonDays,
+                                                                const std::optional<QDateTime> &endDate,
+                                                                const QDate &today);
+    static QString scheduleStatus(std::optional<qint64> activeDay, std::optional<qint64> totalLessonDays,
+                                  const std::optional<QDateTime> &endDate, const QDate &today, bool afrikaans);
+    // An ISO local date and time as the learner reads it ("1 Jun 2026, 09:30"), or "-" when absent
+    // or unreadable.
+    static QString lastSyncDisplay(const std::optional<QString> &isoLocal, bool afrikaans);
+
+    // The layout, from the height H available to the page and the width of the grid: compact below
+    // 650 units; 4 columns above 600 units of width, else 2; the card height
+    // max(0, H - 230 compact, H - 280 otherwise) / 2 - 16, at least 120.
+    Q_INVOKABLE static bool isCompact(qreal availableHeight);
+    Q_INVOKABLE static int columnCount(qreal gridWidth);
+    Q_INVOKABLE static qreal cardHeight(qreal availableHeight);
+    // The sizes under a style: font sizes (scaled and rounded), letter spacings, the four spacers,
+    // the card image and its gap to the title, the corner radius and the adapted shadows.
+    static QVariantMap lookFor(const GradeAdaptiveStyle &style, bool compact);
+    // A gradient colour ("#RRGGBB" or "#AARRGGBB") with its saturation scaled
+    // (GradeAdaptiveStyle::adaptGradientColor), as "#AARRGGBB"; any other text comes back as it is.
+    Q_INVOKABLE static QString adaptGradientColor(const QString &color, qreal saturationFactor);
+
+signals:
+    void changed();
+
+protected:
+    void didMount() override;
+
+private:
+    QVariantList itemsForView() const;
+    QVariantMap lookForView() const;
+    void _onHoldersChanged();
+    void _redirectIfNoUser();
+
+    bool m_isLoggingOut = false;
 };

@@ -9,10 +9,7 @@
 
 #include <algorithm>
 
-namespace {
-
-// Switches the display's wake lock and logs it; a failure is logged and ignored.
-void setWakeLock(WakeLock &wakeLock, bool on) {
+void setRecoveryWakeLock(WakeLock &wakeLock, bool on) {
     try {
         if (on)
             wakeLock.enable();
@@ -26,6 +23,8 @@ void setWakeLock(WakeLock &wakeLock, bool on) {
                    errorText(e));
     }
 }
+
+namespace {
 
 // Forwards progress to the screen while it is shown, held between 0 and 100.
 RecoveryPipeline::Progress progressTo(StillShown screen, RecoveryObserver &observer) {
@@ -42,7 +41,7 @@ QCoro::Task<RecoveryOutcome> runVisibleRecovery(AppContext &context, StillShown 
     if (!screen()) co_return outcome;
 
     WakeLock &wakeLock = context.wakeLock();
-    setWakeLock(wakeLock, true);
+    setRecoveryWakeLock(wakeLock, true);
     UserProvider &user = context.userProvider();
     const bool afrikaans = prefersAfrikaans(user);
     outcome.afrikaans = afrikaans;
@@ -55,14 +54,14 @@ QCoro::Task<RecoveryOutcome> runVisibleRecovery(AppContext &context, StillShown 
         const std::optional<QString> grade = user.studentGrade();
         if (!userId) {
             pipeline.log(QStringLiteral("Cannot perform recovery - user ID is null"));
-            setWakeLock(wakeLock, false);
+            setRecoveryWakeLock(wakeLock, false);
             co_return outcome;
         }
         progress(0, QString());
         const std::optional<QVariantMap> marker = context.database().getSyncRecovery();
         if (!marker) {
             pipeline.log(QStringLiteral("No sync_recovery record found"));
-            setWakeLock(wakeLock, false);
+            setRecoveryWakeLock(wakeLock, false);
             co_return outcome;
         }
         progress(10, QString());
@@ -90,6 +89,6 @@ QCoro::Task<RecoveryOutcome> runVisibleRecovery(AppContext &context, StillShown 
         outcome.kind = Kind::Error;
         outcome.message = recovery_text::recoveryFailed(afrikaans);
     }
-    setWakeLock(wakeLock, false);
+    setRecoveryWakeLock(wakeLock, false);
     co_return outcome;
 }

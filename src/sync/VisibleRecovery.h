@@ -7,6 +7,7 @@
 #include <QString>
 
 class AppContext;
+class WakeLock;
 
 // How the repair on the recovery screen ended. The screen turns it into its closing dialog.
 struct RecoveryOutcome {
@@ -53,3 +54,8 @@ public:
 // the task ends (the screen itself, kept alive by its launch). A second run while one is going is
 // the screen's to refuse (its running flag).
 QCoro::Task<RecoveryOutcome> runVisibleRecovery(AppContext &context, StillShown screen, RecoveryObserver &observer);
+
+// Switches the display's wake lock for the recovery screen and logs it ("SyncRollbackPage: Wakelock
+// ENABLED." / "... DISABLED."); a failure is logged ("SyncRollbackPage: Failed to enable wakelock: "
+// + error) and ignored. The runner uses it, and the screen when it goes away.
+void setRecoveryWakeLock(WakeLock &wakeLock, bool on);

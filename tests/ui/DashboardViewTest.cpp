@@ -1,0 +1,211 @@
+// The learner's home offscreen: the keyboard (the Download card focused at open, Tab and arrows,
+// accessible names in the user's language), the grid and the grade's look, the stats card, and the
+// redirect without a user.
+#include "UiHarness.h"
+#include "dashboard/DashboardPage.h"
+#include "data/DatabaseHelper.h"
+#include "login/LoginScreen.h"
+#include "session/SyncInfoProvider.h"
+#include "session/ThemeProvider.h"
+#include "session/UserProvider.h"
+#include "sync/LessonsSyncPage.h"
+
+#include <QAccessible>
+#include <QFont>
+
+namespace {
+
+QVariantMap learner(const QString &language, const QString &grade) {
+    return {{"user_id", qint64(4)},  {"username", "learner.en10"},    {"first_name", "Thandi"},   {"role", "um_user"},
+            {"studentgrade", grade}, {"preferredlanguage", language}, {"subject1", "Mathematics"}};
+}
+
+class DashboardView : public ui::Harness {
+protected:
+    void SetUp() override {
+        ui::Harness::SetUp();
+        app().userProvider().setUser(learner("English", "10"), QStringLiteral("token-1"));
+        start("/dashboard");
+        ASSERT_TRUE(waitFor([&] { return dashboard() && card(3); }));
+    }
+
+    AppContext &app() { return context().context(); }
+    DashboardPage *dashboard() { return app().navigator().top<DashboardPage>(); }
+    QQuickItem *card(int index) { return item("card" + QString::number(index)); }
+    QQuickItem *inside(QQuickItem *root, const char *name) { return ui::findItem(root, name); }
+    QString text(const char *name) { return item(name)->property("text").toString(); }
+    QFont font(QQuickItem *it) { return it->property("font").value<QFont>(); }
+    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { QTest::keyClick(m_window, k, modifiers); }
+    bool visualFocus(QQuickItem *it) { return it->property("visualFocus").toBool(); }
+    QString accessibleName(QQuickItem *it) {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(it);
+        return iface ? iface->text(QAccessible::Name) : QString("<no interface>");
+    }
+};
+
+TEST_F(DashboardView, DownloadHasTheFocusAtOpenAndEnterOpensTheDownloadOnTop) {
+    ASSERT_TRUE(waitFor([&] { return card(0)->hasActiveFocus(); })) << "Download has the focus at open";
+    EXPECT_TRUE(visualFocus(card(0)));
+    EXPECT_TRUE(inside(card(0), "focusRing")->isVisible());
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return app().navigator().top<LessonsSyncPage>() != nullptr; }));
+    EXPECT_EQ(app().navigator().depth(), 2) << "pushed on top of the dashboard";
+
+    // Back on the dashboard, Download has the focus again, and Space opens it too.
+    app().navigator().pop();
+    ASSERT_TRUE(waitFor([&] { return dashboard() && card(0) && card(0)->hasActiveFocus(); }));
+    key(Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return app().navigator().top<LessonsSyncPage>() != nullptr; }));
+}
+
+TEST_F(DashboardView, TabAndArrowsReachTheSwitchAndEveryCardWithNamesInTheUsersLanguage) {
+    m_window->resize(1100, 800);
+    ASSERT_TRUE(waitFor([&] { return card(0)->hasActiveFocus() && card(1)->y() == card(0)->y(); }));
+    const struct {
+        const char *language;
+        QStringList titles;
+        QString toLight, toDark;
+    } languages[] = {
+        {"English", {"Download", "Upload", "MCQ Review", "Log Out"}, "Switch to light theme", "Switch to dark theme"},
+        {"Afrikaans",
+         {"Download", "Oplaai", "MCQ Hersiening", "Teken uit"},
+         "Skakel oor na ligte tema",
+         "Skakel oor na donker tema"},
+    };
+    for (const auto &language : languages) {
+        SCOPED_TRACE(language.language);
+        app().userProvider().setUser(learner(language.language, "10"), QStringLiteral("token-1"));
+        ASSERT_TRUE(waitFor([&] { return accessibleName(card(1)) == language.titles[1]; }));
+        // Tab from Download through the other cards; Shift+Tab back; Up from the top row to the switch.
+        card(0)->forceActiveFocus(Qt::TabFocusReason);
+        for (int i = 1; i < 4; ++i) {
+            key(Qt::Key_Tab);
+            EXPECT_TRUE(card(i)->hasActiveFocus()) << i;
+            EXPECT_TRUE(inside(card(i), "focusRing")->isVisible()) << i;
+            EXPECT_EQ(accessibleName(card(i)), language.titles[i]);
+        }
+        EXPECT_EQ(inside(card(0), "cardTitle")->property("text").toString(), language.titles[0]);
+        key(Qt::Key_Left);
+        EXPECT_TRUE(card(2)->hasActiveFocus());
+        key(Qt::Key_Up);
+        QQuickItem *themeSwitch = item("themeSwitch");
+        EXPECT_TRUE(themeSwitch->hasActiveFocus()) << "up from the top row reaches the switch";
+        EXPECT_TRUE(visualFocus(themeSwitch));
+        key(Qt::Key_Down);
+        EXPECT_TRUE(card(0)->hasActiveFocus());
+        key(Qt::Key_Tab, Qt::ShiftModifier);
+        EXPECT_TRUE(themeSwitch->hasActiveFocus()) << "the switch comes before the cards";
+
+        // Space and Enter switch the theme; the name says what the next press does.
+        app().themeProvider().toggleTheme(true);
+        EXPECT_EQ(accessibleName(themeSwitch), language.toLight);
+        key(Qt::Key_Space);
+        EXPECT_FALSE(app().themeProvider().isDarkMode());
+        EXPECT_EQ(accessibleName(themeSwitch), language.toDark);
+        EXPECT_TRUE(themeSwitch->property("iconSource").toUrl().path().endsWith("sun.png"));
+        key(Qt::Key_Return);
+        EXPECT_TRUE(app().themeProvider().isDarkMode());
+        EXPECT_TRUE(themeSwitch->property("iconSource").toUrl().path().endsWith("moon.png"));
+        EXPECT_TRUE(themeSwitch->hasActiveFocus()) << "the rebuilt screen keeps the focus";
+    }
+}
+
+TEST_F(DashboardView, TheGridAndTheGradesLookFollowTheWindowAndTheUser) {
+    m_window->resize(1100, 800);
+    ASSERT_TRUE(waitFor([&] { return item("dashboard")->height() == 800 && card(1)->y() == card(0)->y(); }));
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_EQ(card(i)->y(), card(0)->y()) << "four columns in a wide grid";
+        EXPECT_GT(card(i)->x(), card(i - 1)->x());
+    }
+    EXPECT_EQ(card(0)->height(), 244); // (800 - 280) / 2 - 16
+    EXPECT_EQ(card(1)->x() - card(0)->x() - card(0)->width(), 16);
+
+    const struct {
+        const char *grade;
+        int nameSize, titleSize;
+        qreal radius;
+        QString gradientStart; // the dark theme's #5B21B6 with its saturation scaled
+    } grades[] = {{"Grade 1", 30, 16, 18, "#ff5b21b6"}, {"Grade 10", 25, 13, 15, "#ff5f34a3"}};
+    app().themeProvider().toggleTheme(true);
+    for (const auto &grade : grades) {
+        SCOPED_TRACE(grade.grade);
+        app().userProvider().setUser(learner("English", grade.grade), QStringLiteral("token-1"));
+        ASSERT_TRUE(waitFor([&] { return font(item("displayName")).pixelSize() == grade.nameSize; }));
+        EXPECT_EQ(font(item("displayName")).family(), "Segoe UI");
+        EXPECT_EQ(font(inside(card(2), "cardTitle")).pixelSize(), grade.titleSize);
+        EXPECT_EQ(inside(card(2), "cardFrame")->property("radius").toReal(), grade.radius);
+        EXPECT_EQ(item("statsCard")->property("radius").toReal(), grade.radius);
+        EXPECT_TRUE(waitFor([&] {
+            return item("headerGradient")->property("startColor").value<QColor>().name(QColor::HexArgb) ==
+                   grade.gradientStart;
+        })) << item("headerGradient")->property("startColor").value<QColor>().name(QColor::HexArgb).toStdString();
+    }
+
+    // Two columns and the compact sizes in a narrow, low window: two rows of cards 120 high that scroll.
+    m_window->resize(560, 430);
+    ASSERT_TRUE(
+        waitFor([&] { return item("dashboard")->property("compact").toBool() && card(2)->y() > card(0)->y(); }));
+    EXPECT_EQ(card(1)->y(), card(0)->y());
+    EXPECT_EQ(card(2)->x(), card(0)->x());
+    EXPECT_EQ(card(0)->height(), 120); // (430 - 230) / 2 - 16 = 84, raised to 120
+    EXPECT_EQ(item("spacer0")->height(), 8);
+    EXPECT_EQ(item("spacer2")->height(), 16);
+    EXPECT_EQ(inside(card(0), "cardImage")->width(), 44);
+    EXPECT_EQ(font(item("displayName")).pixelSize(), 21);
+    // In a window too low for the page, the last card is scrolled into view when it takes the focus.
+    m_window->setMinimumHeight(300);
+    ui::warnings().clear(); // the offscreen platform says it cannot pass size hints on
+    m_window->resize(560, 300);
+    ASSERT_TRUE(waitFor([&] { return item("dashboard")->height() == 300; }));
+    card(3)->forceActiveFocus(Qt::TabFocusReason);
+    EXPECT_GT(item("dashboardScroll")->property("contentY").toReal(), 0);
+}
+
+TEST_F(DashboardView, TheStatsCardShowsTheScheduleAndTheLastCompletedDownload) {
+    context().clock().setToday(QDate(2026, 6, 1));
+    app().userProvider().initializeDayTracker(5, QStringLiteral("2026-06-10"), 12);
+    ASSERT_TRUE(waitFor([&] { return text("statusStatValue") == "2 days ahead"; }));
+    EXPECT_EQ(text("statusStatLabel"), "STATUS");
+    EXPECT_EQ(text("lastSyncStatLabel"), "LAST SYNC");
+    EXPECT_EQ(text("lastSyncStatValue"), "-");
+
+    app().syncInfoProvider().upsertSyncTrack(
+        {SyncInfoProvider::kLessonsSyncCompletedAt, QStringLiteral("2026-06-01T09:30:12.345")});
+    ASSERT_TRUE(waitFor([&] { return text("lastSyncStatValue") == "1 Jun 2026, 09:30"; }));
+    EXPECT_EQ(item("lastSyncStatValue")->property("textFormat").toInt(), Qt::PlainText);
+
+    app().userProvider().setUser(learner("Afrikaans", "7"), QStringLiteral("token-1"));
+    ASSERT_TRUE(waitFor([&] { return text("lastSyncStatValue") == "1 Jun. 2026, 09:30"; }));
+    EXPECT_EQ(text("statusStatValue"), "2 dae voor");
+    EXPECT_EQ(text("lastSyncStatLabel"), "LAASTE SINK");
+    EXPECT_EQ(text("welcomeLabel"), "Welkom,");
+}
+
+TEST_F(DashboardView, AnAbsentOrEmptyUserRedirectsToTheSignInScreen) {
+    const std::function<void()> removals[] = {
+        [&] { app().userProvider().clearUser(); },
+        [&] { app().userProvider().setUser(QVariantMap(), QStringLiteral("token-1")); },
+    };
+    for (const auto &remove : removals) {
+        app().navigator().replaceAllNamed("/dashboard");
+        ASSERT_TRUE(waitFor([&] { return dashboard() && card(0); }));
+        remove();
+        EXPECT_TRUE(item("redirect_spinner")->isVisible());
+        EXPECT_FALSE(item("dashboardScroll")->isVisible());
+        ASSERT_TRUE(waitFor([&] { return app().navigator().top<LoginScreen>() != nullptr; }));
+        EXPECT_EQ(app().navigator().depth(), 1) << "no route remains below the sign-in screen";
+        app().userProvider().setUser(learner("English", "10"), std::nullopt);
+    }
+}
+
+TEST_F(DashboardView, WhileASignOutRunsOnlyItsSpinnerShows) {
+    dashboard()->setLoggingOut(true);
+    app().userProvider().clearUser();
+    ASSERT_TRUE(waitFor([&] { return item("dashboard_logging_out_spinner")->isVisible(); }));
+    EXPECT_FALSE(item("redirect_spinner")->isVisible());
+    EXPECT_FALSE(item("dashboardScroll")->isVisible());
+    QTest::qWait(0);
+    EXPECT_NE(dashboard(), nullptr) << "the sign-out leaves by its own way";
+}
+
+} // namespace
