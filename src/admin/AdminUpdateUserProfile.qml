@@ -31,6 +31,7 @@ Rectangle {
         spacing: 4
         TextField {
             id: input
+            objectName: formField.objectName + "Input"
             Layout.fillWidth: true
             readOnly: formField.locked
             // Read-only text still takes the focus, so a screen reader reaches it.
@@ -99,6 +100,7 @@ Rectangle {
         }
         ComboBox {
             id: combo
+            objectName: dropdown.objectName + "Box"
             Layout.fillWidth: true
             enabled: dropdown.enabledChoice
             model: dropdown.options
