@@ -21,6 +21,12 @@ class SubjectChoices : public QObject {
     Q_PROPERTY(QStringList mathematicsOptions READ mathematicsOptions NOTIFY changed)
     Q_PROPERTY(QStringList compulsorySubjects READ compulsorySubjects NOTIFY changed)
     Q_PROPERTY(QStringList finalSubjects READ finalSubjects NOTIFY changed)
+    // The options of the three elective dropdowns, as properties so that a view's bindings follow them.
+    Q_PROPERTY(QStringList elective1Options READ elective1Options NOTIFY changed)
+    Q_PROPERTY(QStringList elective2Options READ elective2Options NOTIFY changed)
+    Q_PROPERTY(QStringList elective3Options READ elective3Options NOTIFY changed)
+    // False for a grade 10 to 12 form that still lacks its mathematics choice or an elective.
+    Q_PROPERTY(bool complete READ isComplete NOTIFY changed)
     // Which section the view shows: "none" (language or grade missing), "catalogue" (grades R to 9,
     // the auto-assigned list) or "choices" (grades 10 to 12).
     Q_PROPERTY(QString section READ section NOTIFY changed)
@@ -45,6 +51,9 @@ public:
     QStringList mathematicsOptions() const;
     QStringList compulsorySubjects() const;
     QStringList finalSubjects() const;
+    QStringList elective1Options() const { return electiveOptions(0); }
+    QStringList elective2Options() const { return electiveOptions(1); }
+    QStringList elective3Options() const { return electiveOptions(2); }
     QString section() const;
     bool updateForm() const { return m_form == subjects::FormKind::Update; }
 
