@@ -337,10 +337,8 @@ Rectangle {
                         required property int index
                         objectName: "updateElective" + (index + 1)
                         label: "Subject " + (index + 1) + " *"
-                        // Read again whenever a choice it depends on changes.
-                        options: root.choices ? (root.choices.language, root.choices.mathematics,
-                                                 root.choices.elective1, root.choices.elective2,
-                                                 root.choices.elective3, root.choices.electiveOptions(index)) : []
+                        options: root.choices ? [root.choices.elective1Options, root.choices.elective2Options,
+                                                 root.choices.elective3Options][index] : []
                         value: root.choices ? [root.choices.elective1, root.choices.elective2,
                                                root.choices.elective3][index] : ""
                         enabledChoice: root.choices ? root.choices.mathematics.length > 0 : false

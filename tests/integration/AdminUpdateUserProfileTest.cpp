@@ -134,7 +134,7 @@ protected:
     QString confirmAnswer = QStringLiteral("update");
 };
 
-TEST_F(UpdateProfile, DISABLED_AStoredGrade10RecordOpensWithItsChoicesAndSavesThemBackUnchanged) {
+TEST_F(UpdateProfile, AStoredGrade10RecordOpensWithItsChoicesAndSavesThemBackUnchanged) {
     store(4, QJsonObject{{"subject1", "Afrikaans EAT"},
                          {"subject2", "English HL"},
                          {"subject3", "Mathematics"},
@@ -168,7 +168,7 @@ TEST_F(UpdateProfile, DISABLED_AStoredGrade10RecordOpensWithItsChoicesAndSavesTh
         EXPECT_EQ(after.value(it.key()).toString(), it.value().toString()) << it.key().toStdString();
 }
 
-TEST_F(UpdateProfile, DISABLED_GradeROpensAsRWithTheCatalogueListAndSaves13) {
+TEST_F(UpdateProfile, GradeROpensAsRWithTheCatalogueListAndSaves13) {
     openThroughList("learner.r");
     EXPECT_EQ(choices().grade, "R");
     EXPECT_EQ(choices().language, "Afrikaans");
@@ -185,7 +185,7 @@ TEST_F(UpdateProfile, DISABLED_GradeROpensAsRWithTheCatalogueListAndSaves13) {
     EXPECT_EQ(recordOf(5).value("studentgrade"), "13");
 }
 
-TEST_F(UpdateProfile, DISABLED_ASaveSendsTheNamesTrimmedTheNicknameFallbackAndTheChosenSubjects) {
+TEST_F(UpdateProfile, ASaveSendsTheNamesTrimmedTheNicknameFallbackAndTheChosenSubjects) {
     QVariantMap record = recordOf(4);
     open(record);
     form->setFirstName("  Lerato ");
@@ -241,7 +241,7 @@ TEST_F(UpdateProfile, ARecordWithOnlyIdIsSavedThroughIdAndSendsItAsUserId) {
     EXPECT_EQ(writes()[0].body.value("user_id"), 7);
 }
 
-TEST_F(UpdateProfile, DISABLED_ARecordWithoutLanguageOpensEmptyAndAChosenSectionStartsEmpty) {
+TEST_F(UpdateProfile, ARecordWithoutLanguageOpensEmptyAndAChosenSectionStartsEmpty) {
     QVariantMap record = recordOf(4);
     record.remove("preferredlanguage");
     open(record);
@@ -253,7 +253,7 @@ TEST_F(UpdateProfile, DISABLED_ARecordWithoutLanguageOpensEmptyAndAChosenSection
     EXPECT_EQ(choices(), (subjects::Choices{.language = "English", .grade = "10"}));
 }
 
-TEST_F(UpdateProfile, DISABLED_ALanguageChangeKeepsTheGradeAndTheEmptiedSubjectsFailTheCheck) {
+TEST_F(UpdateProfile, ALanguageChangeKeepsTheGradeAndTheEmptiedSubjectsFailTheCheck) {
     open(recordOf(3)); // Afrikaans grade 10
     ASSERT_FALSE(choices().mathematics.isEmpty());
     form->subjects().setK53(true);

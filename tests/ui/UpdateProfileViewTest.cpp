@@ -94,22 +94,39 @@ TEST_F(UpdateView, TabReachesEveryControlWithItsNameAndEnterInATextFieldAsksToCo
     ASSERT_NE(form, nullptr);
     ASSERT_TRUE(waitFor([&] { return focused("updateFirstNameInput"); }));
     QStringList order{focusedName()};
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 30; ++i) {
         QTest::keyClick(m_window, Qt::Key_Tab);
         const QString name = focusedName();
         if (name == order.first()) break;
         order << name;
     }
-    const QList<QPair<QString, QString>> expected{
-        {"updateFirstNameInput", "First Name *"},   {"updateMiddleNameInput", "Middle Name"},
-        {"updateLastNameInput", "Surname *"},       {"updateNicknameInput", "Nickname"},
-        {"updateLanguageBox", "Teaching Language"}, {"updateGradeBox", "Grade"},
-        {"updateProfileButton", "Update Profile"},  {"updateUsernameInput", "ZUV ID (Username)"}};
+    const QList<QPair<QString, QString>> expected{{"updateFirstNameInput", "First Name *"},
+                                                  {"updateMiddleNameInput", "Middle Name"},
+                                                  {"updateLastNameInput", "Surname *"},
+                                                  {"updateNicknameInput", "Nickname"},
+                                                  {"updateLanguageBox", "Teaching Language"},
+                                                  {"updateGradeBox", "Grade"},
+                                                  {"updateMathematicsBox", "Mathematics"},
+                                                  {"updateElective1Box", "Subject 1"},
+                                                  {"updateElective2Box", "Subject 2"},
+                                                  {"updateElective3Box", "Subject 3"},
+                                                  {"updateK53", "K53"},
+                                                  {"updateProfileButton", "Update Profile"},
+                                                  {"updateUsernameInput", "ZUV ID (Username)"}};
     for (const auto &[name, accessible] : expected) {
         EXPECT_TRUE(order.contains(name)) << name.toStdString() << " in " << order.join(", ").toStdString();
         EXPECT_EQ(accessibleName(name), accessible);
     }
-    EXPECT_LT(order.indexOf("updateGradeBox"), order.indexOf("updateProfileButton"));
+    EXPECT_LT(order.indexOf("updateGradeBox"), order.indexOf("updateMathematicsBox"));
+    EXPECT_LT(order.indexOf("updateK53"), order.indexOf("updateProfileButton"));
+
+    // Space ticks K53 and clears it again.
+    const bool k53 = form->subjects().k53();
+    item("updateK53")->forceActiveFocus();
+    QTest::keyClick(m_window, Qt::Key_Space);
+    EXPECT_EQ(form->subjects().k53(), !k53);
+    QTest::keyClick(m_window, Qt::Key_Space);
+    EXPECT_EQ(form->subjects().k53(), k53);
 
     // Enter in the nickname field runs the check and opens the confirmation; Esc closes it, nothing sent.
     server.reset();
