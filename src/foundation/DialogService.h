@@ -18,6 +18,8 @@ struct DialogButton {
     QString id;
     QString text;
     // How the view paints it: "accent" (the violet action text), "destructive" (red) or "plain".
+    // "filled" (white text on the accent colour), "filled-danger" and "filled-success" (white text on
+    // the red or green status colour).
     QString style = QStringLiteral("accent");
 };
 
@@ -30,10 +32,19 @@ struct DialogSpec {
     bool dismissible = false; // whether a tap outside (or Esc) closes it
     // Which look the host uses ("standard", or a screen's own such as "startup"), and its extra
     // values: "footnote", a second, smaller paragraph under a divider; "detailsLabel" and
-    // "detailsText", collapsible technical details (of a failed sign-in, for example).
+    // "detailsText", collapsible technical details (of a failed sign-in, for example); "rows", a list
+    // of label/value rows (dialogRow()), each its label in semi-bold, a blank and its value, with
+    // "rowSpacing" units between them (8 unless given) and, with "rowsBox" "success", inside a green
+    // framed box; "listTitle" and "list", a semi-bold heading and under it one "• " line per text.
+    // The rows and the list scroll when the window is too short for them.
     QString variant = QStringLiteral("standard");
     QVariantMap extra;
 };
+
+// One row of a dialog's "rows" (see DialogSpec::extra).
+inline QVariantMap dialogRow(const QString &label, const QString &value) {
+    return QVariantMap{{QStringLiteral("label"), label}, {QStringLiteral("value"), value}};
+}
 
 // Shows one dialog at a time and hands the answer back to the awaiting flow.
 //

@@ -92,6 +92,143 @@ Popup {
             color: Theme.dialogText
         }
 
+        // Optional label/value rows (in a green framed box with rowsBox "success") and an optional
+        // headed list of "• " lines, scrolling when the window is too short for them. Tab reaches the
+        // scroll area only when it has more than it shows; the arrow keys and Page Up/Down scroll it.
+        Flickable {
+            id: richScroller
+            objectName: "dialogRich"
+            readonly property var rows: host.dialogs.extra.rows || []
+            readonly property var list: host.dialogs.extra.list || []
+            readonly property bool scrolls: contentHeight > height + 1
+            // Leaves room for the title, the buttons and the margins around the dialog.
+            readonly property real maxHeight: Math.max(120, (host.parent ? host.parent.height : 600) - 260)
+            Layout.fillWidth: true
+            Layout.preferredHeight: Math.min(richColumn.implicitHeight, maxHeight)
+            visible: rows.length > 0 || list.length > 0
+            contentWidth: width
+            contentHeight: richColumn.implicitHeight
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            activeFocusOnTab: scrolls
+            Accessible.role: Accessible.Pane
+            Accessible.name: host.dialogs.title
+            ScrollBar.vertical: ScrollBar { policy: richScroller.scrolls ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
+            function scrollBy(dy) {
+                contentY = Math.max(0, Math.min(contentHeight - height, contentY + dy))
+            }
+            Keys.onUpPressed: scrollBy(-40)
+            Keys.onDownPressed: scrollBy(40)
+            Keys.onPressed: event => {
+                if (event.key === Qt.Key_PageUp) { scrollBy(-height); event.accepted = true }
+                else if (event.key === Qt.Key_PageDown) { scrollBy(height); event.accepted = true }
+            }
+            Rectangle {
+                objectName: "dialogRichFocusRing"
+                anchors.fill: parent
+                color: "transparent"
+                radius: 6
+                border.width: 2
+                border.color: Theme.dialogAction
+                visible: richScroller.activeFocus
+                z: 1
+            }
+
+            ColumnLayout {
+                id: richColumn
+                width: richScroller.width - (richScroller.scrolls ? 12 : 0)
+                spacing: 0
+
+                Rectangle {
+                    id: rowsBox
+                    objectName: "dialogRowsBox"
+                    readonly property bool framed: host.dialogs.extra.rowsBox === "success"
+                    Layout.fillWidth: true
+                    visible: richScroller.rows.length > 0
+                    implicitHeight: rowsColumn.implicitHeight + (framed ? 24 : 0)
+                    color: framed ? "#D4EDDA" : "transparent"
+                    border.width: framed ? 1 : 0
+                    border.color: "#C3E6CB"
+                    radius: framed ? 8 : 0
+                    ColumnLayout {
+                        id: rowsColumn
+                        x: rowsBox.framed ? 12 : 0
+                        y: rowsBox.framed ? 12 : 0
+                        width: rowsBox.width - 2 * x
+                        spacing: host.dialogs.extra.rowSpacing !== undefined ? host.dialogs.extra.rowSpacing : 8
+                        Repeater {
+                            model: richScroller.rows
+                            delegate: RowLayout {
+                                required property var modelData
+                                required property int index
+                                readonly property color tone: rowsBox.framed ? "#155724" : Theme.dialogText
+                                objectName: "dialogRow_" + index
+                                Layout.fillWidth: true
+                                spacing: 0
+                                Label {
+                                    objectName: "dialogRowLabel_" + index
+                                    Layout.alignment: Qt.AlignTop
+                                    text: modelData.label + " "
+                                    textFormat: Text.PlainText
+                                    font.family: "Lato"
+                                    font.pixelSize: 15
+                                    font.weight: Font.DemiBold
+                                    color: parent.tone
+                                }
+                                Label {
+                                    objectName: "dialogRowValue_" + index
+                                    Layout.fillWidth: true
+                                    Layout.alignment: Qt.AlignTop
+                                    text: modelData.value
+                                    textFormat: Text.PlainText
+                                    wrapMode: Text.Wrap
+                                    font.family: "Lato"
+                                    font.pixelSize: 15
+                                    color: parent.tone
+                                }
+                            }
+                        }
+                    }
+                }
+
+                Label {
+                    objectName: "dialogListTitle"
+                    Layout.fillWidth: true
+                    Layout.topMargin: richScroller.rows.length > 0 ? 12 : 0
+                    visible: text.length > 0 && richScroller.list.length > 0
+                    text: host.dialogs.extra.listTitle || ""
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.family: "Lato"
+                    font.pixelSize: 15
+                    font.weight: Font.DemiBold
+                    color: Theme.dialogText
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 16
+                    Layout.topMargin: 8
+                    visible: richScroller.list.length > 0
+                    spacing: 4
+                    Repeater {
+                        model: richScroller.list
+                        delegate: Label {
+                            required property string modelData
+                            required property int index
+                            objectName: "dialogListItem_" + index
+                            Layout.fillWidth: true
+                            text: "• " + modelData
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            font.family: "Lato"
+                            font.pixelSize: 15
+                            color: Theme.dialogText
+                        }
+                    }
+                }
+            }
+        }
+
         // An optional second, smaller paragraph under a divider (for example whom to contact).
         ColumnLayout {
             Layout.fillWidth: true
@@ -155,8 +292,10 @@ Popup {
                     id: dialogButton
                     required property var modelData
                     readonly property string buttonId: modelData.id
-                    // "filled-danger" and "filled-success": white text on the red or green status colour.
-                    readonly property color fill: modelData.style === "filled-danger" ? "#F87171"
+                    // "filled": white text on the accent colour; "filled-danger" and "filled-success":
+                    // on the red or green status colour.
+                    readonly property color fill: modelData.style === "filled" ? Theme.dialogAction
+                                                : modelData.style === "filled-danger" ? "#F87171"
                                                 : modelData.style === "filled-success" ? "#34D399" : "transparent"
                     readonly property bool filled: fill.a > 0
                     objectName: "dialogButton_" + modelData.id
