@@ -1,5 +1,7 @@
 #include "AdminUpdateUserProfile.h"
 
+#include "admin/ProfileFormDialogs.h"
+
 #include "foundation/AppContext.h"
 #include "foundation/Clock.h"
 #include "foundation/DialogService.h"
@@ -47,10 +49,6 @@ std::optional<qint64> integerId(const QVariant &value) {
     default: break;
     }
     return std::nullopt;
-}
-
-QVariantMap row(const QString &label, const QString &value) {
-    return QVariantMap{{QStringLiteral("label"), label}, {QStringLiteral("value"), value}};
 }
 
 } // namespace
@@ -142,23 +140,18 @@ QCoro::Task<> AdminUpdateUserProfile::_showConfirmationDialog() {
     }
 
     const subjects::Choices &choices = m_subjects.choices();
-    const QStringList finalList = subjects::finalSubjects(choices);
-    QVariantList rows{row(QStringLiteral("Username:"), m_username.trimmed()),
-                      row(QStringLiteral("Name:"), m_firstName.trimmed())};
-    if (!m_middleName.trimmed().isEmpty()) rows << row(QStringLiteral("Middle Name:"), m_middleName.trimmed());
-    rows << row(QStringLiteral("Surname:"), m_lastName.trimmed());
-    if (!m_nickname.trimmed().isEmpty()) rows << row(QStringLiteral("Nickname:"), m_nickname.trimmed());
-    rows << row(QStringLiteral("Language:"), choices.language) << row(QStringLiteral("Grade:"), choices.grade);
-
-    DialogSpec confirm{.title = QStringLiteral("Confirm Changes"),
-                       .buttons = {{"cancel", "Cancel", "accent"}, {"update", "Update", "filled"}},
-                       .defaultButton = "update",
-                       // A tap beside it acts like Cancel.
-                       .dismissible = true,
-                       .variant = "admin"};
-    confirm.extra.insert(QStringLiteral("rows"), rows);
-    confirm.extra.insert(QStringLiteral("listLabel"), QStringLiteral("Subjects:"));
-    confirm.extra.insert(QStringLiteral("bullets"), finalList);
+    const profile_dialogs::Details details{.usernameLabel = QStringLiteral("Username:"),
+                                           .username = m_username.trimmed(),
+                                           .firstName = m_firstName.trimmed(),
+                                           .middleName = m_middleName.trimmed(),
+                                           .surname = m_lastName.trimmed(),
+                                           .nickname = m_nickname.trimmed(),
+                                           .language = choices.language,
+                                           .grade = choices.grade,
+                                           .subjects = subjects::finalSubjects(choices)};
+    const DialogSpec confirm = profile_dialogs::confirmation(QStringLiteral("Confirm Changes"), details,
+                                                             {QStringLiteral("cancel"), QStringLiteral("Cancel")},
+                                                             {QStringLiteral("update"), QStringLiteral("Update")});
     // Closed with the screen is not an Update either.
     if (co_await showDialog(confirm) != QLatin1String("update") || !mounted()) co_return;
     co_await _updateProfile();
@@ -222,13 +215,7 @@ QCoro::Task<> AdminUpdateUserProfile::_updateProfile() {
 
 QCoro::Task<> AdminUpdateUserProfile::_showErrorDialog(QString message) {
     // Not shown (answered empty at once) when the screen is gone.
-    DialogSpec error{.title = "Error",
-                     .body = message,
-                     .buttons = {{"ok", "OK", "accent"}},
-                     .defaultButton = "ok",
-                     .dismissible = true,
-                     .variant = "admin"};
-    co_await showDialog(error);
+    co_await showDialog(profile_dialogs::error(message));
 }
 
 void AdminUpdateUserProfile::closeWithProfile() {

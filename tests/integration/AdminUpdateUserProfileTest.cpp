@@ -218,7 +218,7 @@ TEST_F(UpdateProfile, ASaveSendsTheNamesTrimmedTheNicknameFallbackAndTheChosenSu
     ASSERT_FALSE(rows.isEmpty());
     EXPECT_EQ(rows.first().toMap().value("label"), "Username:");
     EXPECT_EQ(rows.first().toMap().value("value"), "learner.en10");
-    EXPECT_EQ(confirm.extra.value("bullets").toStringList(), list);
+    EXPECT_EQ(confirm.extra.value("list").toStringList(), list);
     QStringList buttons;
     for (const DialogButton &button : confirm.buttons)
         buttons << button.text;
