@@ -114,8 +114,7 @@ void ManageUserProfilePage::signalClosedWhenDone() {
 }
 
 void ManageUserProfilePage::openUpdateForm() {
-    // The update form is opened on top of this screen by whoever listens; the form itself is not
-    // part of the program yet, so for now nothing opens.
+    // The users list, which opened this screen, opens the update form on top of it.
     if (mounted()) emit updateFormRequested(_currentUser);
 }
 

@@ -1,9 +1,11 @@
 #include "UsersListPage.h"
 
+#include "admin/AdminUpdateUserProfile.h"
 #include "admin/ManageUserProfilePage.h"
 #include "foundation/AppContext.h"
 #include "foundation/Errors.h"
 #include "foundation/Navigator.h"
+#include "foundation/StillShown.h"
 #include "net/UserManagerApi.h"
 #include "session/UserProvider.h"
 
@@ -77,6 +79,13 @@ void UsersListPage::openUser(int row) {
     connect(profile.get(), &ManageUserProfilePage::closed, this, [this] {
         if (mounted()) refresh();
     });
+    // The update form opens on top of the profile screen; it closes both when it is done.
+    connect(profile.get(), &ManageUserProfilePage::updateFormRequested, this,
+            [this, shown = StillShown(profile)](const QVariantMap &record) {
+                Navigator &stack = context().navigator();
+                if (!shown() || stack.currentPage() != shown.page()) return;
+                stack.push(makePage<AdminUpdateUserProfile>(context(), record));
+            });
     navigator.push(std::move(profile));
 }
 

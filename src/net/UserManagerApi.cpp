@@ -99,11 +99,19 @@ QCoro::Task<QList<QVariantMap>> UserManagerApi::getAllUsers(QString token) {
 }
 
 QCoro::Task<QVariantMap> UserManagerApi::updateUser(QString token, qint64 userId, QVariantMap data) {
+    return _updateUser(std::move(token), userId,
+                       QJsonDocument(QJsonObject::fromVariantMap(data)).toJson(QJsonDocument::Compact));
+}
+
+QCoro::Task<QVariantMap> UserManagerApi::updateUserInOrder(QString token, qint64 userId, OrderedFields data) {
+    return _updateUser(std::move(token), userId, http::orderedObject(data));
+}
+
+QCoro::Task<QVariantMap> UserManagerApi::_updateUser(QString token, qint64 userId, QByteArray body) {
     try {
         const QString id = QString::number(userId);
         const QUrl url(m_baseUrl + QStringLiteral("/quelto/v1/users/") + id);
         zlog::line(QStringLiteral("UserManagerApi: Updating user %1 at %2").arg(id, url.toString()));
-        const QByteArray body = QJsonDocument(QJsonObject::fromVariantMap(data)).toJson(QJsonDocument::Compact);
         const http::Answer answer = co_await http::send(*m_network, _request(url, token), "POST", body);
         zlog::line(QStringLiteral("UserManagerApi: Response status code: ") + QString::number(answer.status));
 

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QJsonValue>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QNetworkAccessManager;
 class QNetworkRequest;
@@ -45,6 +48,9 @@ public:
     QCoro::Task<QList<QVariantMap>> getAllUsers(QString token);
     // Writes the keys of data on the profile of userId; the decoded answer object.
     QCoro::Task<QVariantMap> updateUser(QString token, qint64 userId, QVariantMap data);
+    // The same with the keys sent in the given order (a QVariantMap sends them sorted).
+    using OrderedFields = std::vector<std::pair<QString, QJsonValue>>;
+    QCoro::Task<QVariantMap> updateUserInOrder(QString token, qint64 userId, OrderedFields data);
 
     // The create pair, sent one after the other by the create screen. Neither logs; failures reach
     // the caller as they are, and an account whose profile write failed stays on the server.
@@ -57,6 +63,7 @@ public:
     static QString profileEmail(const QString &username, const QString &emailDomain);
 
 private:
+    QCoro::Task<QVariantMap> _updateUser(QString token, qint64 userId, QByteArray body);
     QNetworkRequest _request(const QUrl &url, const QString &token) const;
 
     QString m_baseUrl;

@@ -196,6 +196,11 @@ TEST_F(ControlTest, LogHidesBodiesThatAreNotJsonAndSecretKeysAtAnyDepth) {
     EXPECT_EQ(edit.value("tokens").toString(), "***");
     EXPECT_EQ(edit.value("nested").toObject().value("refresh_Token").toString(), "***");
     EXPECT_TRUE(log[4].toObject().value("query").toString().startsWith("studentgrade=7&"));
+    // The top-level keys in the order sent (the re-serialised body sorts them); none for other bodies.
+    EXPECT_EQ(log[3].toObject().value("bodyKeys").toArray(),
+              (QJsonArray{"first_name", "idpassnumber1", "nested", "tokens", "JWT"}));
+    for (int i : {0, 1, 2, 4})
+        EXPECT_EQ(log[i].toObject().value("bodyKeys").toArray(), QJsonArray()) << i;
 }
 
 TEST_F(ControlTest, RefusesFaultsItCannotFollow) {

@@ -59,6 +59,37 @@ QString redactBody(const httplib::Request &req) {
     return QString::fromUtf8(QJsonDocument(redacted).toJson(QJsonDocument::Compact)).left(kMaxLoggedBody);
 }
 
+// The top-level keys of a JSON object body in the order the client sent them (the re-serialised
+// body has them sorted), so a test can check the order of a write. Empty for any other body.
+QJsonArray bodyKeys(const httplib::Request &req) {
+    const QByteArray text = QByteArray::fromStdString(req.body);
+    QJsonArray keys;
+    if (!QJsonDocument::fromJson(text).isObject()) return keys;
+    int depth = 0;
+    bool keyNext = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            qsizetype end = i + 1;
+            while (end < text.size() && text[end] != '"')
+                end += text[end] == '\\' ? 2 : 1;
+            if (depth == 1 && keyNext) {
+                // The quoted key, decoded by the JSON reader itself (escapes included).
+                keys.append(QJsonDocument::fromJson("[" + text.mid(i, end - i + 1) + "]").array().at(0));
+                keyNext = false;
+            }
+            i = end;
+        } else if (c == '{' || c == '[') {
+            keyNext = ++depth == 1;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        } else if (c == ',' && depth == 1) {
+            keyNext = true;
+        }
+    }
+    return keys;
+}
+
 QString redactHeader(const std::string &lowerName, const std::string &value) {
     if (lowerName == "authorization" || lowerName == "proxy-authorization") {
         const auto space = value.find(' ');
@@ -210,6 +241,7 @@ int Control::recordRequest(const httplib::Request &req, const std::string &query
                       {"query", QString::fromStdString(redactQuery(query))},
                       {"headers", headers},
                       {"body", redactBody(req)},
+                      {"bodyKeys", bodyKeys(req)},
                       {"status", QJsonValue::Null},
                       {"fault", QJsonValue::Null}};
 

@@ -1,0 +1,254 @@
+#!/usr/bin/env bash
+# The administrator updates a new learner in a real window on a private virtual display, by keyboard
+# only. A grade R learner is created (the server then holds "13" and the catalogue's five subjects);
+# the administrator finds her by search in Manage Profiles, opens her profile and its update form, and
+# makes her grade 11 with full mathematics, three electives and K53. The server holds exactly those
+# subjects; the form opened again restores them, so saving it unchanged writes the same again. The
+# learner, signing in on another device (a second program with its own data folder, session bus and
+# secret store), reaches her dashboard. Both programs end cleanly, with no sanitizer report.
+#   UpdateProfileInRealWindow.sh ZUV1_BINARY DEVSERVER_BINARY
+# Every wait is bounded and cut to what is left of 420 s (`budget`), below the ctest time-out of 450 s;
+# whatever the script started is stopped by process id on every exit.
+set -u
+client_bin=$1 server_bin=$2
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+mkdir -m 700 "$work/home"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data"
+shots=${ZUV_E2E_SHOTS:-}   # a folder to keep the screenshots in, for a look by eye
+. "$here/../../scripts/private-session.sh" # stop, wait_for, start_private_session
+. "$here/window-test.sh" # start_virtual_display, start_local_server
+xvfb="" bus="" keyring="" bus2="" keyring2="" server="" admin="" learner=""
+# The whole run stops here, whatever is still to come, so the ctest time-out never has to.
+deadline=$((SECONDS + 420))
+
+cleanup() {
+  stop "$learner"; stop "$admin"; stop "$server"; stop "$keyring2"; stop "$bus2"; stop "$keyring"; stop "$bus"
+  stop "$xvfb"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+show_logs() {
+  for f in admin.err learner.err server.err keyring.err keyring2.err; do
+    [ -s "$work/$f" ] && { echo "--- $f"; tail -40 "$work/$f"; }
+  done
+}
+fail() { echo "FAILED: $*"; show_logs; exit 1; }
+budget() { # seconds: the bound of the next wait, cut to what is left of the whole run
+  local left=$((deadline - SECONDS))
+  [ "$left" -gt 0 ] || fail "the run took longer than its 420 s"
+  echo $(($1 < left ? $1 : left))
+}
+exited() { ! kill -0 "$1" 2>/dev/null; }
+# The program whose window the next steps drive: its name (admin or learner), its process, its window.
+who="" pid="" window=""
+logged() { grep -qxF "$1" "$work/$who.err" 2>/dev/null; }
+times_logged() { grep -cxF "$1" "$work/$who.err" 2>/dev/null; }
+logged_times() { [ "$(times_logged "$2")" -ge "$1" ] || exited "$pid"; }
+await_line() { # seconds, line, what failed [, how many times]: a line of the program's log, while it runs
+  wait_for "$(budget "$1")" logged_times "${4:-1}" "$2" && [ "$(times_logged "$2")" -ge "${4:-1}" ] ||
+    fail "$who: $3"
+}
+x() { timeout 10 xdotool "$@"; }
+key() { x key --delay 80 "$@" || fail "$who: pressing $*"; }
+type_text() { x type --delay 30 "$1" || fail "$who: typing $1"; }
+shot() { # name: the window as the user sees it
+  timeout 10 import -window "$window" "$work/$1.png" || fail "$who: no screenshot $1"
+  [ -z "$shots" ] || cp "$work/$1.png" "$shots/"
+}
+read_text() { # name: the words in a screenshot, light text on the dark theme turned black on white first;
+  # white text on a light button needs a higher threshold, set by threshold=85 before the call
+  timeout 10 convert "$work/$1.png" -colorspace Gray -threshold "${threshold:-50}%" -negate "$work/$1-ocr.png" &&
+    timeout 20 tesseract "$work/$1-ocr.png" - --psm 11 2>/dev/null | tr '\n' ' '
+}
+text=""
+shows() { # name, words...: the window shows all the words, and none of those written !word (read again
+  # while a transition or the handling of typed keys may still run)
+  local name=$1; shift
+  reads() {
+    shot "$name" && text=$(read_text "$name") || return 1
+    local word
+    for word in "$@"; do
+      if [[ "$word" == !* ]]; then
+        [[ "$text" != *"${word#!}"* ]] || return 1
+      else
+        [[ "$text" == *"$word"* ]] || return 1
+      fi
+    done
+  }
+  wait_for "$(budget 30)" reads "$@"
+}
+sanitizer_report() { grep -E 'ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:' "$1"; }
+
+# Mesa unloads its software driver before the leak check runs at exit; kept loaded, the leak check
+# sees the program as it ran.
+driver=$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1)
+start_client() { # name, runtime folder (its session bus), data folder: a program whose window the next steps drive
+  who=$1
+  env -u QT_QPA_PLATFORM ${driver:+LD_PRELOAD="$driver"} ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$2/bus" XDG_RUNTIME_DIR="$2" ZUV_SERVER_URL="$address" \
+    ZUV_PROBE_HOST=localhost ZUV_CONNECTION_KINDS=ethernet ZUV_DATA_DIR="$3" \
+    "$client_bin" >"$work/$who.out" 2>"$work/$who.err" &
+  pid=$!
+  eval "$who=$pid"
+  await_line 40 "zuv1: window ready" "the window did not show"
+  await_line 20 "zuv1: showing login/LoginScreen.qml" "the sign-in screen did not show"
+  window=$(x search --onlyvisible --pid "$pid" | head -n 1)
+  [ -n "$window" ] || fail "$who: no window of the program found"
+  x windowfocus --sync "$window" || fail "$who: the window did not take the focus"
+}
+drive() { # name: the next steps drive that program's window again
+  who=$1
+  pid=${!who}
+  window=$(x search --onlyvisible --pid "$pid" | head -n 1)
+  [ -n "$window" ] || fail "$who: no window of the program found"
+  x windowactivate --sync "$window" 2>/dev/null || x windowfocus --sync "$window" ||
+    fail "$who: the window did not take the focus"
+}
+sign_in() { # user name: typed into the focused user name field, Enter, the password, Enter
+  type_text "$1"
+  key Return
+  type_text "demo-pass-1"
+  key Return
+}
+close_client() { # as a user closes the window; the program ends by itself, cleanly
+  timeout 10 "$here/close-window.py" "$window" || fail "$who: the window could not be asked to close"
+  wait_for "$(budget 20)" exited "$pid" || fail "$who: the program did not end after its window was closed"
+  wait "$pid"; local rc=$?
+  eval "$who=''"
+  ! sanitizer_report "$work/$who.err" || fail "$who: a sanitizer report from the program"
+  [ "$rc" = 0 ] || fail "$who: the program ended with exit code $rc"
+  ! grep -E 'qrc:/.*(Error|Unable|Cannot|TypeError|ReferenceError)' "$work/$who.err" || fail "$who: QML warnings"
+}
+
+# The server, read and written with the administrator's own token.
+server_token=""
+api() { # method, path [, JSON body]
+  [ -n "$server_token" ] || server_token=$(timeout 10 curl -sf -H 'Content-Type: application/json' \
+    -d '{"username":"admin","password":"demo-pass-1"}' "$address/wp-json/jwt-auth/v1/token" |
+    grep -o '"token": *"[^"]*"' | sed 's/.*"\([^"]*\)"$/\1/') || return 1
+  timeout 10 curl -sf -X "$1" -H "Authorization: Bearer $server_token" -H 'Content-Type: application/json' \
+    ${3:+-d "$3"} "$address/wp-json$2"
+}
+# The learner's stored grade and subjects on one line: "grade|subject1|subject2|…" up to the last
+# non-empty slot.
+learner_id=""
+stored() {
+  api GET "/quelto/v1/users/$learner_id" | python3 -c '
+import json, sys
+r = json.load(sys.stdin)
+s = [r.get("subject%d" % n) or "" for n in range(1, 15)]
+while s and not s[-1]: s.pop()
+print("|".join([r.get("studentgrade") or ""] + s))'
+}
+held=""
+holds() { held=$(stored) && [ "$held" = "$1" ]; }
+# The subject lists of the profile writes the server received, as "grade|subjects…" lines.
+written() {
+  timeout 10 curl -sf -H "X-Zuv-Control-Token: $(cat "$work/server/control-token")" "$address/__control/requests" |
+    python3 -c '
+import json, sys
+for r in json.load(sys.stdin):
+    if r["method"] == "POST" and r["path"] == "/wp-json/quelto/v1/users/'"$learner_id"'" and r["status"] == 200:
+        b = json.loads(r["body"])
+        s = [b.get("subject%d" % n) or "" for n in range(1, 15)]
+        while s and not s[-1]: s.pop()
+        print("|".join([b.get("studentgrade") or ""] + s))'
+}
+writes_seen=""
+writes_are() { writes_seen=$(written) && [ "$(echo "$writes_seen" | grep -c .)" -ge "$1" ]; }
+
+start_virtual_display
+
+mkdir -m 700 "$work/runtime" "$work/runtime2"
+start_private_session "$work/runtime2" "$work/keyring2" e2e-keyring 2>&1 ||
+  fail "no private session bus with a secret store for the learner"
+bus2=$bus keyring2=$keyring bus="" keyring=""
+start_private_session "$work/runtime" "$work/keyring" e2e-keyring 2>&1 ||
+  fail "no private session bus with a secret store for the administrator"
+
+start_local_server
+
+grade_r="13|Afrikaans EAT|English HL|Mathematics|Life Skills|Coding & Robotics"
+grade_11="11|Afrikaans EAT|English HL|Mathematics|Computer Applications Technology – CAT|Economics|Business Studies|K53"
+
+# 1. A grade R learner, English, made with the create pair the create form sends.
+# TODO(create form): by keyboard through Create Profile once that form is part of the program.
+learner_id=$(api POST /wp/v2/users '{"username":"learner.new","password":"new-pass-11","email":"learner.new@example.invalid","first_name":"Naledi","last_name":"Mokoena","nickname":"Naledi","roles":["um_user"]}' |
+  grep -o '"id": *[0-9]*' | grep -o '[0-9]*$') || fail "the learner's account was not created"
+api POST "/quelto/v1/users/$learner_id" '{"user_id":'"$learner_id"',"username":"learner.new","first_name":"Naledi","last_name":"Mokoena","middle_name":"","studentgrade":"13","subject1":"Afrikaans EAT","subject2":"English HL","subject3":"Mathematics","subject4":"Life Skills","subject5":"Coding & Robotics","nickname":"Naledi","email":"learner.new@example.invalid","preferredlanguage":"English","role":"um_user"}' >/dev/null ||
+  fail "the learner's profile was not written"
+holds "$grade_r" || fail "the server holds '$held' for the new learner, not grade R's five subjects"
+
+# 2. The administrator signs in and opens Manage Profiles (Tab passes the theme switch to the first
+# card, the right arrow moves to the second, Enter opens it).
+start_client admin "$work/runtime" "$work/admin-data"
+sign_in admin
+await_line 30 "zuv1: showing admin/AdminDashboardPage.qml" "the administrator's home did not show"
+key Tab Tab Right Return
+await_line 20 "zuv1: showing admin/UsersListPage.qml" "Manage Profiles did not open"
+await_line 20 "UserManagerApi: Successfully fetched 13 users" "the users list did not load"
+
+# 3. Her surname finds her alone; Tab passes the search's clear button to her card, Enter opens it.
+open_her_form() { # how many times the profile and the form have been shown by then
+  key ctrl+a
+  type_text "Mokoena"
+  shows "found-$1" "learner.new" "!learner.en10" || fail "admin: the search did not find her alone; it reads: $text"
+  key Tab Tab Return
+  await_line 20 "zuv1: showing admin/ManageUserProfilePage.qml" "her profile did not open" "$1"
+  # The profile starts with nothing focused: the back button, Lock Profile, Update Profile.
+  key Tab Tab Tab Return
+  await_line 20 "zuv1: showing admin/AdminUpdateUserProfile.qml" "the update form did not open" "$1"
+}
+open_her_form 1
+shows form "Naledi" "Mokoena" "Auto-assigned" || fail "admin: the update form does not show; it reads: $text"
+
+# 4. The form opens in First Name: Tab to Grade (past Middle Name, Surname, Nickname and Teaching
+# Language), Down eleven times from R to 11. Then Mathematics, the three electives (each the first it
+# offers) and K53, and on to Update Profile.
+key Tab Tab Tab Tab Tab
+key Down Down Down Down Down Down Down Down Down Down Down
+shows grade-11 "Compulsory Subjects" "Mathematics" || fail "admin: grade 11 shows no subject choices; it reads: $text"
+key Tab Down Tab Down Tab Down Tab Down Tab space Tab Return
+shows confirm "Confirm Changes" "Username" "Business Studies" || fail "admin: no confirmation; it reads: $text"
+key Return
+await_line 20 "UserManagerApi: Successfully updated user $learner_id" "the update did not succeed"
+wait_for "$(budget 10)" holds "$grade_11" || fail "the server holds '$held', not grade 11 with its choices"
+# The message shows, and after 4 s both screens close: the users list loads again.
+await_line 20 "UserManagerApi: Successfully fetched 13 users" "the users list did not come back" 2
+
+# 5. The form opened again restores exactly those choices: saving it unchanged writes them again.
+open_her_form 2
+shows form-again "Computer Applications" "Economics" "Compulsory Subjects" ||
+  fail "admin: the form does not show her choices; it reads: $text"
+# From First Name, eleven Tabs reach Update Profile.
+key Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Return
+shows confirm-again "Confirm Changes" || fail "admin: no confirmation the second time; it reads: $text"
+key Return
+await_line 20 "UserManagerApi: Successfully updated user $learner_id" "the second update did not succeed" 2
+wait_for "$(budget 10)" writes_are 2 || fail "the server saw these writes: $writes_seen"
+[ "$(echo "$writes_seen" | tail -n 1)" = "$grade_11" ] ||
+  fail "the unchanged form wrote '$(echo "$writes_seen" | tail -n 1)', not what it was opened with"
+holds "$grade_11" || fail "the server holds '$held' after the second save"
+await_line 20 "UserManagerApi: Successfully fetched 13 users" "the users list did not come back again" 3
+
+# 6. The learner signs in on another device and reaches her dashboard.
+start_client learner "$work/runtime2" "$work/learner-data"
+type_text "learner.new"
+key Return
+type_text "new-pass-11"
+key Return
+await_line 60 "zuv1: showing dashboard/DashboardPage.qml" "the learner did not reach her dashboard"
+close_client
+
+drive admin
+close_client
+
+kill "$server" 2>/dev/null
+wait_for 20 exited "$server" || fail "the local server did not stop"
+wait "$server"; server_rc=$?; server=""
+! sanitizer_report "$work/server.err" || fail "a sanitizer report from the local server"
+[ "$server_rc" = 0 ] || fail "the local server ended with exit code $server_rc"
+! grep -rq 'new-pass-11\|demo-pass-1' "$work/admin-data/logs" "$work/learner-data/logs" || fail "a password reached the log"
+echo "1 passed, 0 failed"
