@@ -117,7 +117,10 @@ QVariantMap DashboardPage::lookForView() const {
 
 void DashboardPage::tapItem(int index) {
     const QList<DashboardItem> list = items();
-    if (index < 0 || index >= list.size() || m_isLoggingOut || !hasUser() || !mounted()) return;
+    // Only the shown dashboard acts: one that a flow covers has handed the screen on.
+    if (index < 0 || index >= list.size() || m_isLoggingOut || !hasUser() || !mounted() ||
+        context().navigator().currentPage() != this)
+        return;
     (this->*list[index].onTap)();
 }
 

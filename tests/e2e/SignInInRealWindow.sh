@@ -85,10 +85,11 @@ x key Return || fail "pressing Enter"
 x type --delay 30 "demo-pass-1" || fail "typing the password"
 x key Return || fail "pressing Enter"
 await_line 30 "zuv1: showing dashboard/DashboardPage.qml" "the dashboard did not show"
-# The window itself shows the learner's dashboard, greeting her by her first name (read again while a
-# transition may still be running; one try, a screenshot and its reading, takes at most 40 s).
+# The window itself shows the learner's dashboard, greeting her by her first name under "Welkom,"
+# (read again while a transition may still be running; one try, a screenshot and its reading, takes
+# at most 40 s).
 text=""
-greets() { shot dashboard && text=$(read_text dashboard) && [[ "$text" == *"Welkom, Anna"* ]]; }
+greets() { shot dashboard && text=$(read_text dashboard) && [[ "$text" == *"Welkom,"*"Anna"* ]]; }
 wait_for 40 greets || fail "the window does not show the dashboard's greeting; it reads: $text"
 
 # A user closes the window; the program ends by itself, with its exit code and its leak check.

@@ -124,7 +124,8 @@ sql "INSERT OR REPLACE INTO sync_tracking (sync_name, last_sync_date) VALUES ('l
 start_client
 await_line 20 "StartupLoadingPage: Token found in secure storage." "run 2: the stored token was not found"
 await_line 20 "zuv1: showing dashboard/DashboardPage.qml" "run 2: the dashboard did not show"
-shows dashboard "Welkom, Anna" || fail "run 2: the window does not show the dashboard's greeting; it reads: $text"
+# The greeting's two lines: "Welkom," over her first name.
+{ shows dashboard "Welkom," && [[ "$text" == *"Welkom,"*"Anna"* ]]; } || fail "run 2: the window does not show the dashboard's greeting; it reads: $text"
 close_client
 for line in "StartupLoadingPage: Recovery needed for page: lessons_sync_page, lessonsToDownload: true" \
   "StartupLoadingPage: Lessons rolled back. 3 records deleted." \

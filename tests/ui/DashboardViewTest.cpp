@@ -74,8 +74,10 @@ TEST_F(DashboardView, TabAndArrowsReachTheSwitchAndEveryCardWithNamesInTheUsersL
     };
     for (const auto &language : languages) {
         SCOPED_TRACE(language.language);
+        card(2)->forceActiveFocus(Qt::TabFocusReason);
         app().userProvider().setUser(learner(language.language, "10"), QStringLiteral("token-1"));
         ASSERT_TRUE(waitFor([&] { return accessibleName(card(1)) == language.titles[1]; }));
+        EXPECT_TRUE(card(2)->hasActiveFocus()) << "the cards stay when the user changes";
         // Tab from Download through the other cards; Shift+Tab back; Up from the top row to the switch.
         card(0)->forceActiveFocus(Qt::TabFocusReason);
         for (int i = 1; i < 4; ++i) {

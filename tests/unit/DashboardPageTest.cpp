@@ -250,6 +250,8 @@ TEST_F(DashboardController, DownloadOpensOnTopAndTheOtherCardsWaitForTheirFlows)
     page->tapItem(0);
     EXPECT_EQ(t->navigator().depth(), 2);
     EXPECT_NE(t->navigator().top<LessonsSyncPage>(), nullptr);
+    page->tapItem(0);
+    EXPECT_EQ(t->navigator().depth(), 2) << "a covered dashboard opens nothing more";
     t->navigator().pop();
 
     // Nothing starts while a sign-out runs.
