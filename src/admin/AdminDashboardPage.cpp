@@ -83,8 +83,9 @@ void AdminDashboardPage::_onHoldersChanged() {
 }
 
 void AdminDashboardPage::_redirectIfNoUser() {
-    // A sign-out clears the user itself and then leaves by its own way.
-    if (m_isLoggingOut || hasUser() || !mounted()) return;
+    // Mounted first: a page awaiting deletion may outlive its context. A sign-out clears the user
+    // itself and then leaves by its own way.
+    if (!mounted() || m_isLoggingOut || hasUser()) return;
     context().navigator().replaceAllNamed(routes::kLogin);
 }
 
