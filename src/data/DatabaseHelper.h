@@ -18,6 +18,7 @@ class Database;
 class Statement;
 } // namespace SQLite
 class Clock;
+struct Lesson;
 struct TableSpec;
 class TableWriter;
 
@@ -102,6 +103,9 @@ public:
     // of Lesson::rowKeys() is refused (std::invalid_argument) before anything is written. All or
     // nothing: errors are thrown.
     void batchUpsertLessons(const QList<QVariantMap> &rows);
+    // The same for lesson records (the download's hot path): each bound by position from
+    // Lesson::rowValues() to the kept statement, without building a row map.
+    void batchUpsertLessons(const QList<Lesson> &lessons);
     // Every column of the user's lessons of that grade; empty on error.
     QList<QVariantMap> getAllLessonsForUserGrade(qint64 userId, const QString &studentGrade);
     // Deletes the lessons whose syncfilterdate is above the threshold (compared as numbers), except
@@ -198,4 +202,5 @@ private:
     std::map<QString, std::unique_ptr<TableWriter>> _writers;
     // The lesson upsert of batchUpsertLessons, prepared on first use.
     std::unique_ptr<SQLite::Statement> _lessonUpsert;
+    SQLite::Statement &_lessonUpsertStatement();
 };

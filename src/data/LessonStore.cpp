@@ -86,8 +86,7 @@ void DatabaseHelper::batchUpsertLessons(const QList<QVariantMap> &rows) {
             if (!keys.contains(it.key()))
                 throw std::invalid_argument(("a lesson row has no column named " + it.key()).toStdString());
 
-    if (!_lessonUpsert) _lessonUpsert = std::make_unique<SQLite::Statement>(db, lessonUpsertSql());
-    SQLite::Statement &upsert = *_lessonUpsert;
+    SQLite::Statement &upsert = _lessonUpsertStatement();
 
     SQLite::Transaction transaction(db);
     for (const QVariantMap &row : rows) {
@@ -102,6 +101,30 @@ void DatabaseHelper::batchUpsertLessons(const QList<QVariantMap> &rows) {
     }
     transaction.commit();
     zlog::line("Batch upsert completed for " + QString::number(rows.size()) + " lessons.");
+}
+
+SQLite::Statement &DatabaseHelper::_lessonUpsertStatement() {
+    if (!_lessonUpsert) _lessonUpsert = std::make_unique<SQLite::Statement>(database(), lessonUpsertSql());
+    return *_lessonUpsert;
+}
+
+void DatabaseHelper::batchUpsertLessons(const QList<Lesson> &lessons) {
+    SQLite::Database &db = database();
+    SQLite::Statement &upsert = _lessonUpsertStatement();
+    SQLite::Transaction transaction(db);
+    for (const Lesson &lesson : lessons) {
+        if (!lesson.idonserver) {
+            zlog::line("Skipping lesson in batch upsert due to null idonserver: " + rowText(lesson.toRowMap()));
+            continue;
+        }
+        ResetAfterUse use(upsert);
+        const QVariantList values = lesson.rowValues();
+        for (int i = 0; i < values.size(); ++i)
+            rowmaps::bind(upsert, i + 1, values[i]);
+        upsert.exec();
+    }
+    transaction.commit();
+    zlog::line("Batch upsert completed for " + QString::number(lessons.size()) + " lessons.");
 }
 
 QList<QVariantMap> DatabaseHelper::getAllLessonsForUserGrade(qint64 userId, const QString &studentGrade) {

@@ -1,7 +1,9 @@
 #include "ApiService.h"
 
+#include "data/ApiJson.h"
 #include "foundation/Errors.h"
 #include "foundation/Logging.h"
+#include "net/FastJson.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -36,6 +38,19 @@ QString codeOf(const QJsonObject &body) { return http::valueText(body.value(QStr
     const QJsonObject object = json.toObject();
     throw ClientError(QStringLiteral("Failed to load %1: %2 (Code: %3, Status: %4)")
                           .arg(what, messageOr(object, fallback), codeOf(object), status));
+}
+
+// The kind of a value read by fastjson, named as http::typeName names JSON values.
+QString apiTypeName(const QVariant &value) {
+    switch (value.typeId()) {
+    case QMetaType::Bool: return QStringLiteral("bool");
+    case QMetaType::LongLong: return QStringLiteral("int");
+    case QMetaType::Double: return QStringLiteral("double");
+    case QMetaType::QString: return QStringLiteral("String");
+    case QMetaType::QVariantList: return QStringLiteral("List");
+    case QMetaType::QVariantMap: return QStringLiteral("Map");
+    default: return QStringLiteral("Null");
+    }
 }
 
 QString percentEncoded(const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
@@ -173,17 +188,25 @@ QCoro::Task<QVariantList> ApiService::getZuvLessons(QString preferredlanguage, Q
     const QString status = QString::number(answer.status);
 
     if (answer.status == 200) {
-        const QJsonValue json = http::tryParseJson(answer.body);
-        const QJsonValue data = json.toObject().value(QStringLiteral("data"));
-        const bool hasData = json.isObject() && json.toObject().contains(QStringLiteral("data"));
-        zlog::line(QStringLiteral("API Response: Received %1 lessons")
-                       .arg(hasData && data.isArray() ? data.toArray().size() : 0));
+        // Read with simdjson into the values the lesson readings expect (42.0 stays a fraction).
+        QVariant json;
+        try {
+            json = fastjson::read(answer.body.toUtf8());
+        } catch (const apijson::ParseError &) {
+            // Not JSON: no structure, as below.
+        }
+        const bool isObject = json.typeId() == QMetaType::QVariantMap;
+        const QVariantMap object = isObject ? json.toMap() : QVariantMap();
+        const auto dataAt = object.constFind(QStringLiteral("data"));
+        const bool hasData = dataAt != object.cend();
+        const bool dataIsList = hasData && dataAt->typeId() == QMetaType::QVariantList;
+        zlog::line(QStringLiteral("API Response: Received %1 lessons").arg(dataIsList ? dataAt->toList().size() : 0));
         if (hasData) {
-            if (data.isArray()) co_return data.toArray().toVariantList();
-            zlog::line(QStringLiteral("Zuv Lessons 'data' field was not a List: ") + http::typeName(data));
+            if (dataIsList) co_return dataAt->toList();
+            zlog::line(QStringLiteral("Zuv Lessons 'data' field was not a List: ") + apiTypeName(*dataAt));
             throw ClientError(QStringLiteral("Failed to parse Zuv Lessons: \"data\" field is not a list."));
         }
-        if (json.isArray()) co_return json.toArray().toVariantList();
+        if (json.typeId() == QMetaType::QVariantList) co_return json.toList();
         zlog::line(QStringLiteral("Zuv Lessons response was not a Map with a 'data' key: ") +
                    http::excerpt(answer.body));
         throw ClientError(QStringLiteral("Failed to parse Zuv Lessons: Unexpected response structure."));
