@@ -14,7 +14,6 @@
 #include "startup/StartupLoadingPage.h"
 #include "sync/LessonsSyncPage.h"
 #include "sync/SyncRollbackPage.h"
-#include "sync/VisibleRecovery.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -45,11 +44,6 @@ QVariantMap learner(const QStringList &subjects = kSubjects, const QString &lang
         user.insert(QStringLiteral("subject%1").arg(i + 1), subjects[i]);
     return user;
 }
-
-class RecordingObserver : public RecoveryObserver {
-public:
-    void progress(int, const QString &) override {}
-};
 
 class LessonsSyncTest : public ::testing::Test {
 protected:
@@ -89,6 +83,29 @@ protected:
         nav().push(page);
         await(page->synchronize());
         QCoreApplication::processEvents();
+    }
+
+    // The moment the recovery screen takes the download's place, before it starts its repair.
+    struct HandOver {
+        int depth = 0;
+        QString message;
+        QString marker;
+        QSet<qint64> storedIds;
+        bool wakeLock = true;
+        qsizetype dialogs = 0;
+    };
+    std::optional<HandOver> handOver;
+    void watchHandOver() {
+        QObject::connect(&nav(), &Navigator::currentPageChanged, &nav(), [this] {
+            auto *recovery = nav().top<SyncRollbackPage>();
+            if (!recovery || handOver) return;
+            handOver = HandOver{nav().depth(), recovery->errorMessage(),  marker(),
+                                storedIds(),   t->wakeLock().isEnabled(), app().dialogs().history().size()};
+        });
+    }
+    // Lets the recovery screen run to its dialog (answered by the script) and the dashboard after it.
+    void runRecoveryScreen() {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !nav().top<SyncRollbackPage>(); }, 20000));
     }
 
     void answerOk() {
@@ -267,26 +284,30 @@ TEST_F(LessonsSyncTest, AFailedFifthPageLeavesTheThirdPageCursorAndHandsOverToTh
                                     {"status", 500},
                                     {"body", R"({"code":"boom","message":"Page lost"})"}}));
 
+    watchHandOver();
     runDownload();
+    runRecoveryScreen();
 
     const qint64 checkpoint = updatedOf(rest[299]);
     EXPECT_EQ(track(SyncInfoProvider::kLessonsSync), QString::number(checkpoint));
     EXPECT_EQ(track(SyncInfoProvider::kLessonsSyncCompletedAt), std::nullopt);
-    auto *recovery = nav().top<SyncRollbackPage>();
-    ASSERT_NE(recovery, nullptr);
-    EXPECT_EQ(nav().depth(), 2); // on the dashboard, in the download's place
-    EXPECT_EQ(recovery->errorMessage(), "Fetch error: Exception: Failed to load Zuv Lessons: Page lost (Code: boom, "
-                                        "Status: 500)");
-    EXPECT_TRUE(app().dialogs().history().isEmpty());
-    EXPECT_FALSE(t->wakeLock().isEnabled());
-    EXPECT_EQ(marker(), "lessons_sync_page");
-    EXPECT_EQ(storedIds(), ownIds(QJsonArray::fromVariantList(rest.toVariantList().mid(0, 400))));
+    ASSERT_TRUE(handOver);
+    EXPECT_EQ(handOver->depth, 2); // on the dashboard, in the download's place
+    const QString message = "Fetch error: Exception: Failed to load Zuv Lessons: Page lost (Code: boom, Status: 500)";
+    EXPECT_EQ(handOver->message, message);
+    EXPECT_EQ(handOver->dialogs, 0);
+    EXPECT_FALSE(handOver->wakeLock);
+    EXPECT_EQ(handOver->marker, "lessons_sync_page");
+    EXPECT_EQ(handOver->storedIds, ownIds(QJsonArray::fromVariantList(rest.toVariantList().mid(0, 400))));
 
-    RecordingObserver observer;
-    const RecoveryOutcome outcome = await(runVisibleRecovery(app(), StillShown(*recovery), observer));
-    EXPECT_EQ(outcome.kind, RecoveryOutcome::Kind::RolledBack);
+    // The recovery screen rolled back what came after the checkpoint and said so; its OK led home.
     EXPECT_EQ(storedIds(), ownIds(QJsonArray::fromVariantList(rest.toVariantList().mid(0, 300))));
     EXPECT_EQ(marker(), "re_sync");
+    ASSERT_EQ(app().dialogs().history().size(), 1);
+    EXPECT_EQ(app().dialogs().history()[0].title, "Sinkronisering Misluk");
+    EXPECT_EQ(app().dialogs().history()[0].body, message + "\n\nProbeer asseblief weer om te sinkroniseer.");
+    EXPECT_NE(nav().top<DashboardPage>(), nullptr);
+    EXPECT_EQ(nav().depth(), 1);
 }
 
 // How the "updated" of an item moves the cursor, and what is stored. The page starts at cursor 5.
@@ -463,15 +484,21 @@ TEST_F(LessonsSyncTest, AFullDatabaseHandsOverAMessageNamingTheDeviceStorage) {
     const int pages = sql().execAndGet("PRAGMA page_count").getInt();
     sql().exec("PRAGMA max_page_count = " + std::to_string(pages + 2));
 
+    watchHandOver();
     runDownload();
+    runRecoveryScreen();
 
-    auto *recovery = nav().top<SyncRollbackPage>();
-    ASSERT_NE(recovery, nullptr) << logs.joined().toStdString();
-    EXPECT_TRUE(recovery->errorMessage().startsWith("Database error: ")) << recovery->errorMessage().toStdString();
-    EXPECT_TRUE(recovery->errorMessage().contains("database or disk is full"));
-    EXPECT_TRUE(recovery->errorMessage().contains("device storage", Qt::CaseInsensitive));
+    ASSERT_TRUE(handOver) << logs.joined().toStdString();
+    EXPECT_TRUE(handOver->message.startsWith("Database error: ")) << handOver->message.toStdString();
+    EXPECT_TRUE(handOver->message.contains("database or disk is full"));
+    EXPECT_TRUE(handOver->message.contains("device storage", Qt::CaseInsensitive));
+    EXPECT_EQ(handOver->marker, "lessons_sync_page");
     EXPECT_EQ(storedCount(), 0);
-    EXPECT_EQ(marker(), "lessons_sync_page");
+    // The recovery screen's storage-full dialog, after its rollback.
+    ASSERT_EQ(app().dialogs().history().size(), 1);
+    EXPECT_EQ(app().dialogs().history()[0].title, "Berging vol");
+    EXPECT_EQ(marker(), "re_sync");
+    EXPECT_EQ(nav().depth(), 1);
 }
 
 } // namespace

@@ -167,7 +167,7 @@ TEST_F(RollbackView, TheLightThemesDialog) {
     startSignedIn(QStringLiteral("English"));
     context()->themeProvider().toggleTheme(false);
     context()->database().upsertSyncRecovery("useractivities_sync_page");
-    show<SyncRollbackPage>(QStringLiteral("Database error: database or disk is full (device storage is full)"));
+    show<SyncRollbackPage>(QStringLiteral("Database error: database or disk is full (the device storage is full)"));
     ASSERT_TRUE(waitFor([&] { return dialogReady(); }));
     EXPECT_EQ(text("dialogTitle"), "Storage full");
     EXPECT_EQ(text("dialogBody"), "Your device storage is full. Please free up space and retry to synchronise.");

@@ -9,9 +9,11 @@
 #include "data/DatabaseHelper.h"
 #include "data/Lesson.h"
 #include "foundation/DialogService.h"
+#include "foundation/Errors.h"
 #include "foundation/Navigator.h"
 #include "session/SyncInfoProvider.h"
 #include "session/UserProvider.h"
+#include "sync/LessonsSyncPage.h"
 
 #include <QDir>
 #include <QTest>
@@ -25,7 +27,7 @@ namespace {
 
 constexpr qint64 kUser = 7;
 const QString kFetchError = QStringLiteral("Fetch error: Exception: Server error 500 on page 5");
-const QString kDiskFull = QStringLiteral("Database error: database or disk is full (device storage is full)");
+const QString kDiskFull = QStringLiteral("Database error: database or disk is full (the device storage is full)");
 
 // What the download leaves under the recovery screen (the dashboard is below it in the program).
 class BelowPage : public Page {
@@ -59,24 +61,31 @@ void signIn(TestContext &t, const QString &language, std::optional<QString> grad
     t->userProvider().setUser(user, std::nullopt);
 }
 
-// Lessons as the download stores them: one server object each, through the one reading of lessons.
+// Lessons as the server sends them, through the one reading of lessons.
+QList<Lesson> serverLessons(int from, int count, qint64 syncfilterdate, int htmlBytes = 200) {
+    QList<Lesson> lessons;
+    for (int i = from; i < from + count; ++i)
+        lessons << Lesson::fromApiMap(QVariantMap{{"id", qint64(i)},
+                                                  {"daynr", qint64(1 + i)},
+                                                  {"lessonpartnr", qint64(1)},
+                                                  {"amountoflessonparts", qint64(1)},
+                                                  {"enddate", "2026-12-05"},
+                                                  {"lessonsubject", "Wiskunde"},
+                                                  {"studentgrade", "6"},
+                                                  {"chapter_number", qint64(1 + i / 10)},
+                                                  {"chapter_name", "Getalle"},
+                                                  {"lessonpartid", QString("W-%1").arg(i)},
+                                                  {"html", QString(htmlBytes, QChar('x'))},
+                                                  {"syncfilterdate", syncfilterdate + i}},
+                                      kUser);
+    return lessons;
+}
+
+// The same as lesson row maps.
 QList<QVariantMap> lessonRows(int from, int count, qint64 syncfilterdate, int htmlBytes = 200) {
     QList<QVariantMap> rows;
-    for (int i = from; i < from + count; ++i)
-        rows << Lesson::fromApiMap(QVariantMap{{"id", qint64(i)},
-                                               {"daynr", qint64(1 + i)},
-                                               {"lessonpartnr", qint64(1)},
-                                               {"amountoflessonparts", qint64(1)},
-                                               {"enddate", "2026-12-05"},
-                                               {"lessonsubject", "Wiskunde"},
-                                               {"studentgrade", "6"},
-                                               {"chapter_number", qint64(1 + i / 10)},
-                                               {"chapter_name", "Getalle"},
-                                               {"lessonpartid", QString("W-%1").arg(i)},
-                                               {"html", QString(htmlBytes, QChar('x'))},
-                                               {"syncfilterdate", syncfilterdate + i}},
-                                   kUser)
-                    .toRowMap();
+    for (const Lesson &lesson : serverLessons(from, count, syncfilterdate, htmlBytes))
+        rows << lesson.toRowMap();
     return rows;
 }
 
@@ -275,7 +284,7 @@ TEST(SyncRollbackPage, TellsAFullStorageFromTheDownloadsMessage) {
         QString message;
         bool full;
     };
-    for (const Case &c : {Case{"Database error: database or disk is full (device storage is full)", true},
+    for (const Case &c : {Case{"Database error: database or disk is full (the device storage is full)", true},
                           Case{"Your Storage Is Full", true}, Case{"Databasis fout: berging is vol", true},
                           Case{"BERGING IS VOL", true}, Case{"out of Device Storage", true},
                           Case{"Fetch error: Exception: Server error 500", false},
@@ -393,20 +402,19 @@ TEST(SyncRollbackPage, ADownloadOnAFullDiskEndsWithTheStorageFullDialog) {
     DatabaseHelper &db = t->database();
     // The download so far: the marker first, pages 1 to 3, the checkpoint, pages 4 and 5.
     db.upsertSyncRecovery("lessons_sync_page");
-    db.batchUpsertLessons(lessonRows(0, 30, 1000));
+    db.batchUpsertLessons(serverLessons(0, 30, 1000));
     t->syncInfoProvider().upsertSyncTrack(SyncTrack{SyncInfoProvider::kLessonsSync, "1029"});
-    db.batchUpsertLessons(lessonRows(30, 20, 1000));
+    db.batchUpsertLessons(serverLessons(30, 20, 1000));
     fillTheDisk(db);
 
-    // Page 6 does not fit.
-    QString failure;
+    // Page 6 does not fit; the download names the failure as it hands over to the recovery screen.
+    QString message;
     try {
-        db.batchUpsertLessons(lessonRows(50, 10, 1000, 2000));
+        db.batchUpsertLessons(serverLessons(50, 10, 1000, 2000));
     } catch (const std::exception &e) {
-        failure = QString::fromUtf8(e.what());
+        message = LessonsSyncPage::failureMessage(QStringLiteral("Database error"), errorText(e));
     }
-    ASSERT_TRUE(failure.contains("database or disk is full")) << failure.toStdString();
-    const QString message = "Database error: " + failure + " (device storage is full)";
+    ASSERT_TRUE(message.contains("database or disk is full")) << message.toStdString();
 
     LogCapture log;
     const ScreenRun run = runScreen(t, message);
