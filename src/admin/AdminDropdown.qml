@@ -88,7 +88,8 @@ ColumnLayout {
             implicitHeight: 52
             radius: 12
             color: combo.enabled ? Theme.adminCard : Theme.shade("#F3F4F6", "#1E293B")
-            border.width: combo.activeFocus ? 2 : 1
+            // As the text fields: a message under the box makes its frame as strong as the focus does.
+            border.width: combo.activeFocus || dropdown.errorText !== "" ? 2 : 1
             border.color: dropdown.errorText !== "" ? Theme.shade(Theme.destructive, Theme.error)
                         : combo.activeFocus ? Theme.adminAccent : Theme.adminCardOutline
             opacity: combo.enabled ? 1 : 0.7

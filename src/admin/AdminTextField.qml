@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Zuv1
 
 // A text field of the administration forms: its label above, the field, and its message under it
-// in red, size 12. `text` is set by the caller; what the user types is announced with
+// in red, size 12: `errorText` (the form check's) and, under that, `message` (a live check's, when the
+// form has one); either marks the frame. `text` is set by the caller; what the user types is announced with
 // `edited(text)`. A read-only field is greyed out (grey fill, grey text) and stays reachable by Tab,
 // so a screen reader can still read it. Buttons given as `trailing` stand inside the field's end.
 ColumnLayout {
@@ -12,6 +13,7 @@ ColumnLayout {
     property string label
     property string text
     property string errorText
+    property string message
     property bool readOnly: false
     property int echoMode: TextInput.Normal
     property string placeholderText
@@ -29,6 +31,7 @@ ColumnLayout {
     readonly property color readOnlyFill: Theme.shade("#E0E0E0", "#3A3A3A")
     readonly property color readOnlyText: Theme.shade("#757575", "#9E9E9E")
     readonly property color errorColour: Theme.shade(Theme.destructive, Theme.error)
+    readonly property bool failing: errorText !== "" || message !== ""
 
     Label {
         objectName: field.objectName.length > 0 ? field.objectName + "Label" : ""
@@ -59,8 +62,9 @@ ColumnLayout {
         topPadding: 16
         bottomPadding: 16
         Accessible.name: field.accessibleName
-        Accessible.description: field.errorText
-        Accessible.passwordEdit: field.echoMode !== TextInput.Normal
+        Accessible.description: [field.errorText, field.message].filter(t => t !== "").join(". ")
+        // Not marked Accessible.passwordEdit: Qt then reports no accessible name at all, and a
+        // password field must still say what it is.
         Accessible.readOnly: field.readOnly
         onTextEdited: field.edited(text)
         Keys.onReturnPressed: field.submitted()
@@ -69,8 +73,8 @@ ColumnLayout {
             objectName: field.objectName.length > 0 ? field.objectName + "Frame" : ""
             radius: 12
             color: field.readOnly ? field.readOnlyFill : Theme.adminCard
-            border.width: input.activeFocus || field.errorText !== "" ? 2 : 1
-            border.color: field.errorText !== "" ? field.errorColour
+            border.width: input.activeFocus || field.failing ? 2 : 1
+            border.color: field.failing ? field.errorColour
                         : input.activeFocus ? Theme.adminAccent : Theme.adminCardOutline
         }
 
@@ -89,6 +93,19 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.leftMargin: 12
         text: field.errorText
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font.family: "Lato"
+        font.pixelSize: 12
+        color: field.errorColour
+    }
+
+    Label {
+        objectName: field.objectName.length > 0 ? field.objectName + "Message" : ""
+        visible: text !== ""
+        Layout.fillWidth: true
+        Layout.leftMargin: 12
+        text: field.message
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font.family: "Lato"

@@ -4,8 +4,9 @@ import QtQuick.Controls.impl
 import QtQuick.Layouts
 import Zuv1
 
-// The create-profile form in the administration look. Every check and decision lives in
-// CreateNewProfilePage; the view shows its fields, writes every edit back and forwards presses.
+// The create-profile form in the administration look, built of the forms' shared AdminTextField and
+// AdminDropdown as the subject section is. Every check and decision lives in CreateNewProfilePage;
+// the view shows its fields, writes every edit back and forwards presses.
 // Keyboard: Tab walks the back button, the fields, the eye button, the dropdowns, the K53 box and
 // the button; Enter in a text field moves on to the next one, and in the last one (Nickname) it
 // presses Create Profile.
@@ -21,148 +22,11 @@ Rectangle {
     color: Theme.adminBackground
     focus: true
 
-    // A labelled text field with the form check's "Required" and, optionally, a live message under it.
-    component FormField: ColumnLayout {
-        id: formField
-        property string label
-        property string value
-        property string errorText
-        property string message
-        property alias input: input
-        property alias inputName: input.objectName
-        property alias trailing: trailingHolder.data
-        property bool last: false
-        signal edited(string text)
-        Layout.fillWidth: true
-        Layout.preferredWidth: 1 // two to a row share it equally
-        Layout.alignment: Qt.AlignTop
-        spacing: 4
-
-        Label {
-            Layout.fillWidth: true
-            text: formField.label
-            textFormat: Text.PlainText
-            font.family: root.bodyFont
-            font.pixelSize: 14
-            color: input.activeFocus ? Theme.adminAccent : Theme.adminMutedText
-        }
-        TextField {
-            id: input
-            Layout.fillWidth: true
-            text: formField.value
-            enabled: !root.saving
-            font.family: root.bodyFont
-            font.pixelSize: 16
-            color: Theme.adminText
-            selectByMouse: true
-            topPadding: 14
-            bottomPadding: 14
-            leftPadding: 14
-            rightPadding: 14 + (trailingHolder.children.length > 0 ? trailingHolder.width + 4 : 0)
-            Accessible.name: formField.label
-            Accessible.description: [formField.errorText, formField.message].filter(t => t.length > 0).join(". ")
-            onTextEdited: formField.edited(text)
-            onActiveFocusChanged: if (activeFocus) scroller.reveal(formField)
-            Keys.onReturnPressed: formField.submit()
-            Keys.onEnterPressed: formField.submit()
-            background: Rectangle {
-                radius: 8
-                color: Theme.adminCard
-                border.width: input.activeFocus || formField.errorText.length > 0 ? 2 : 1
-                border.color: formField.errorText.length > 0 ? Theme.fieldErrorBorder
-                            : input.activeFocus ? Theme.adminAccent : Theme.fieldBorder
-            }
-            Item {
-                id: trailingHolder
-                anchors.right: parent.right
-                anchors.rightMargin: 6
-                anchors.verticalCenter: parent.verticalCenter
-                width: childrenRect.width
-                height: childrenRect.height
-            }
-        }
-        Label {
-            objectName: input.objectName + "Error"
-            Layout.fillWidth: true
-            visible: text.length > 0
-            text: formField.errorText
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            font.family: root.bodyFont
-            font.pixelSize: 12
-            color: Theme.error
-        }
-        Label {
-            objectName: input.objectName + "Message"
-            Layout.fillWidth: true
-            visible: text.length > 0
-            text: formField.message
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            font.family: root.bodyFont
-            font.pixelSize: 12
-            color: Theme.error
-        }
-
-        function submit() {
-            if (last) {
-                root.controller.showConfirmationDialog()
-            } else {
-                const next = input.nextItemInFocusChain(true)
-                if (next) next.forceActiveFocus(Qt.TabFocusReason)
-            }
-        }
-    }
-
-    // A labelled dropdown with the form check's "Required" under it.
-    component FormDropdown: ColumnLayout {
-        id: dropdown
-        property string label
-        property var options: []
-        property string current
-        property string errorText
-        property alias box: box
-        property alias boxName: box.objectName
-        signal chosen(string value)
-        Layout.fillWidth: true
-        Layout.preferredWidth: 1 // two to a row share it equally
-        Layout.alignment: Qt.AlignTop
-        spacing: 4
-
-        Label {
-            Layout.fillWidth: true
-            text: dropdown.label
-            textFormat: Text.PlainText
-            font.family: root.bodyFont
-            font.pixelSize: 14
-            color: box.activeFocus ? Theme.adminAccent : Theme.adminMutedText
-        }
-        ComboBox {
-            id: box
-            Layout.fillWidth: true
-            model: dropdown.options
-            currentIndex: dropdown.options.indexOf(dropdown.current)
-            displayText: currentIndex < 0 ? "" : currentText
-            enabled: !root.saving
-            font.family: root.bodyFont
-            font.pixelSize: 16
-            Accessible.name: dropdown.label
-            Accessible.description: dropdown.errorText
-            onActivated: index => dropdown.chosen(dropdown.options[index])
-            onActiveFocusChanged: if (activeFocus) scroller.reveal(dropdown)
-            Keys.onReturnPressed: popup.open()
-            Keys.onEnterPressed: popup.open()
-        }
-        Label {
-            objectName: box.objectName + "Error"
-            Layout.fillWidth: true
-            visible: text.length > 0
-            text: dropdown.errorText
-            textFormat: Text.PlainText
-            font.family: root.bodyFont
-            font.pixelSize: 12
-            color: Theme.error
-        }
+    // Enter in a text field: on to what Tab reaches next (after the password, its eye button).
+    function focusNext(input) {
+        const next = input.nextItemInFocusChain(true)
+        if (next)
+            next.forceActiveFocus(Qt.TabFocusReason)
     }
 
     AdminHeaderBar {
@@ -217,6 +81,23 @@ Rectangle {
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
 
+        // Whatever takes the focus inside the form scrolls into view: a field or dropdown whole, with
+        // its label and messages (the nearest enclosing item with an errorText), else the control.
+        Connections {
+            target: scroller.Window.window
+            function onActiveFocusItemChanged() {
+                let field = null
+                for (let up = scroller.Window.activeFocusItem; up; up = up.parent) {
+                    if (up === form) {
+                        scroller.reveal(field || scroller.Window.activeFocusItem)
+                        return
+                    }
+                    if (field === null && up.errorText !== undefined)
+                        field = up
+                }
+            }
+        }
+
         // Scrolls the least that shows the item whole, with its focus frame.
         function reveal(item) {
             const top = item.mapToItem(contentItem, 0, 0).y - 8
@@ -235,27 +116,30 @@ Rectangle {
             y: 24
             width: Math.min(800, scroller.width - 48)
             spacing: 16
+            enabled: !root.saving
 
-            FormField {
+            AdminTextField {
                 id: zuvIdField
+                objectName: "zuvId"
                 label: "ZUV ID (Username)"
-                inputName: "zuvIdInput"
-                value: root.controller ? root.controller.zuvId : ""
+                text: root.controller ? root.controller.zuvId : ""
                 errorText: root.errors.zuvId || ""
                 message: root.controller ? root.controller.zuvIdMessage : ""
                 onEdited: text => root.controller.zuvId = text
+                onSubmitted: root.focusNext(input)
                 Component.onCompleted: input.forceActiveFocus()
             }
 
-            FormField {
+            AdminTextField {
                 id: passwordField
+                objectName: "password"
                 label: "Password"
-                inputName: "passwordInput"
-                value: root.controller ? root.controller.password : ""
+                text: root.controller ? root.controller.password : ""
                 errorText: root.errors.password || ""
                 message: root.controller ? root.controller.passwordMessage : ""
-                input.echoMode: root.controller && root.controller.passwordShown ? TextInput.Normal : TextInput.Password
+                echoMode: root.controller && root.controller.passwordShown ? TextInput.Normal : TextInput.Password
                 onEdited: text => root.controller.password = text
+                onSubmitted: root.focusNext(input)
                 trailing: AbstractButton {
                     id: eye
                     objectName: "passwordEyeButton"
@@ -264,7 +148,6 @@ Rectangle {
                     height: 36
                     focusPolicy: Qt.StrongFocus
                     activeFocusOnTab: true
-                    enabled: !root.saving
                     Accessible.role: Accessible.Button
                     Accessible.name: shown ? "Hide password" : "Show password"
                     Accessible.onPressAction: clicked()
@@ -297,18 +180,24 @@ Rectangle {
                 columns: form.sideBySide ? 2 : 1
                 columnSpacing: 16
                 rowSpacing: 16
-                FormField {
+                AdminTextField {
+                    objectName: "firstName"
+                    Layout.preferredWidth: 1 // two to a row share it equally
+                    Layout.alignment: Qt.AlignTop
                     label: "First Name"
-                    inputName: "firstNameInput"
-                    value: root.controller ? root.controller.firstName : ""
+                    text: root.controller ? root.controller.firstName : ""
                     errorText: root.errors.firstName || ""
                     onEdited: text => root.controller.firstName = text
+                    onSubmitted: root.focusNext(input)
                 }
-                FormField {
+                AdminTextField {
+                    objectName: "middleName"
+                    Layout.preferredWidth: 1
+                    Layout.alignment: Qt.AlignTop
                     label: "Middle Name"
-                    inputName: "middleNameInput"
-                    value: root.controller ? root.controller.middleName : ""
+                    text: root.controller ? root.controller.middleName : ""
                     onEdited: text => root.controller.middleName = text
+                    onSubmitted: root.focusNext(input)
                 }
             }
 
@@ -318,41 +207,53 @@ Rectangle {
                 columns: form.sideBySide ? 2 : 1
                 columnSpacing: 16
                 rowSpacing: 16
-                FormField {
+                AdminTextField {
+                    objectName: "surname"
+                    Layout.preferredWidth: 1
+                    Layout.alignment: Qt.AlignTop
                     label: "Surname"
-                    inputName: "surnameInput"
-                    value: root.controller ? root.controller.surname : ""
+                    text: root.controller ? root.controller.surname : ""
                     errorText: root.errors.surname || ""
                     onEdited: text => root.controller.surname = text
+                    onSubmitted: root.focusNext(input)
                 }
-                FormField {
+                // The last field: Enter in it presses Create Profile.
+                AdminTextField {
+                    objectName: "nickname"
+                    Layout.preferredWidth: 1
+                    Layout.alignment: Qt.AlignTop
                     label: "Nickname"
-                    inputName: "nicknameInput"
-                    last: true
-                    value: root.controller ? root.controller.nickname : ""
+                    text: root.controller ? root.controller.nickname : ""
                     onEdited: text => root.controller.nickname = text
+                    onSubmitted: root.controller.showConfirmationDialog()
                 }
             }
 
+            // Their "Required" comes from the form check, as the text fields' does: it stays until
+            // the next press of Create Profile.
             GridLayout {
                 objectName: "languageGradeRow"
                 Layout.fillWidth: true
                 columns: form.sideBySide ? 2 : 1
                 columnSpacing: 16
                 rowSpacing: 16
-                FormDropdown {
+                AdminDropdown {
+                    objectName: "languageDropdown"
+                    Layout.preferredWidth: 1
+                    Layout.alignment: Qt.AlignTop
                     label: "Teaching Language"
-                    boxName: "languageDropdown"
                     options: root.choices ? root.choices.languageOptions : []
-                    current: root.choices ? root.choices.language : ""
+                    value: root.choices ? root.choices.language : ""
                     errorText: root.errors.language || ""
                     onChosen: value => root.choices.language = value
                 }
-                FormDropdown {
+                AdminDropdown {
+                    objectName: "gradeDropdown"
+                    Layout.preferredWidth: 1
+                    Layout.alignment: Qt.AlignTop
                     label: "Grade"
-                    boxName: "gradeDropdown"
                     options: root.choices ? root.choices.gradeOptions : []
-                    current: root.choices ? root.choices.grade : ""
+                    value: root.choices ? root.choices.grade : ""
                     errorText: root.errors.grade || ""
                     onChosen: value => root.choices.grade = value
                 }
@@ -363,7 +264,6 @@ Rectangle {
                 Layout.topMargin: 8
                 choices: root.choices
                 validated: root.controller ? root.controller.formChecked : false
-                enabled: !root.saving
             }
 
             Button {
@@ -372,7 +272,6 @@ Rectangle {
                 Layout.fillWidth: true
                 Layout.topMargin: 8
                 text: "Create Profile"
-                enabled: !root.saving
                 topPadding: 16
                 bottomPadding: 16
                 font.family: root.bodyFont
@@ -381,7 +280,6 @@ Rectangle {
                 Accessible.name: text
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
-                onActiveFocusChanged: if (activeFocus) scroller.reveal(createButton)
                 onClicked: root.controller.showConfirmationDialog()
                 contentItem: Label {
                     text: createButton.text

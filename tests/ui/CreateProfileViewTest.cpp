@@ -84,8 +84,8 @@ TEST_F(CreateProfileView, KeyboardAloneCreatesAProfile) {
                  {"middleNameInput", "Middle Name"},
                  {"surnameInput", "Surname"},
                  {"nicknameInput", "Nickname"},
-                 {"languageDropdown", "Teaching Language"},
-                 {"gradeDropdown", "Grade"},
+                 {"languageDropdownBox", "Teaching Language"},
+                 {"gradeDropdownBox", "Grade"},
                  {"createProfileButton", "Create Profile"}};
     for (const auto &n : names)
         EXPECT_EQ(accessibleName(n.item), n.name) << n.item;
@@ -123,16 +123,16 @@ TEST_F(CreateProfileView, KeyboardAloneCreatesAProfile) {
     key(Qt::Key_Return);
     EXPECT_EQ(text("languageDropdownError"), "Required");
     EXPECT_EQ(text("gradeDropdownError"), "Required");
-    EXPECT_FALSE(shown("zuvIdInputError"));
+    EXPECT_FALSE(shown("zuvIdError"));
     EXPECT_FALSE(context()->dialogs().isOpen());
 
     // The dropdowns by arrow keys: English, then R.
-    ASSERT_TRUE(tabTo("languageDropdown"));
+    ASSERT_TRUE(tabTo("languageDropdownBox"));
     key(Qt::Key_Down);
     key(Qt::Key_Down);
     EXPECT_EQ(page->subjects().choices().language, "English");
     key(Qt::Key_Tab);
-    ASSERT_TRUE(focused("gradeDropdown"));
+    ASSERT_TRUE(focused("gradeDropdownBox"));
     key(Qt::Key_Down);
     EXPECT_EQ(page->subjects().choices().grade, "R");
 
@@ -181,7 +181,7 @@ TEST_F(CreateProfileView, KeyboardAloneCreatesAProfile) {
     ASSERT_TRUE(waitFor([&] { return !dialogs.isOpen(); }));
     EXPECT_EQ(text("zuvIdInput"), "");
     EXPECT_EQ(text("surnameInput"), "");
-    EXPECT_EQ(item("languageDropdown")->property("currentIndex").toInt(), -1);
+    EXPECT_EQ(item("languageDropdownBox")->property("currentIndex").toInt(), -1);
     EXPECT_FALSE(server.signIn("kid_kb", "pass word1").isEmpty()) << "the new learner signs in";
 }
 
@@ -255,7 +255,7 @@ TEST_F(CreateProfileView, RowsStandTwoUpOnlyAboveSixHundredUnits) {
         });
         for (const auto &[left, right] :
              {std::pair{"firstNameInput", "middleNameInput"}, std::pair{"surnameInput", "nicknameInput"},
-              std::pair{"languageDropdown", "gradeDropdown"}}) {
+              std::pair{"languageDropdownBox", "gradeDropdownBox"}}) {
             SCOPED_TRACE(left);
             const QRectF a = sceneRect(left), b = sceneRect(right), form = sceneRect("createProfileForm");
             EXPECT_NEAR(a.width(), b.width(), 1) << "equally wide";
@@ -268,6 +268,19 @@ TEST_F(CreateProfileView, RowsStandTwoUpOnlyAboveSixHundredUnits) {
             }
         }
         EXPECT_NEAR(sceneRect("createProfileButton").width(), sceneRect("createProfileForm").width(), 1);
+    }
+}
+
+TEST_F(CreateProfileView, WhatTabReachesScrollsIntoViewInAShortWindow) {
+    m_window->resize(700, 420);
+    page->subjects().setChoices({.language = "English", .grade = "10"});
+    ASSERT_TRUE(waitFor([&] { return shown("mathematicsDropdownBox"); }));
+    for (const char *name : {"zuvIdInput", "passwordEyeButton", "nicknameInput", "gradeDropdownBox",
+                             "mathematicsDropdownBox", "k53CheckBox", "createProfileButton", "zuvIdInput"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(tabTo(name));
+        const QRectF view = sceneRect("createProfileContent");
+        ASSERT_TRUE(waitFor([&] { return view.contains(sceneRect(name)); }));
     }
 }
 
