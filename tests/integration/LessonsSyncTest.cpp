@@ -97,6 +97,7 @@ protected:
     std::optional<HandOver> handOver;
     void watchHandOver() {
         QObject::connect(&nav(), &Navigator::currentPageChanged, &nav(), [this] {
+            if (!t) return; // the context's own teardown clears the stack
             auto *recovery = nav().top<SyncRollbackPage>();
             if (!recovery || handOver) return;
             handOver = HandOver{nav().depth(), recovery->errorMessage(),  marker(),

@@ -44,6 +44,9 @@ protected:
 };
 
 TEST_F(DashboardView, DownloadHasTheFocusAtOpenAndEnterOpensTheDownloadOnTop) {
+    // Without a token the download stops at its session message and stays on top, rather than
+    // failing its first request and handing over to the recovery screen.
+    app().userProvider().setUser(learner("English", "10"), std::nullopt);
     ASSERT_TRUE(waitFor([&] { return card(0)->hasActiveFocus(); })) << "Download has the focus at open";
     EXPECT_TRUE(visualFocus(card(0)));
     EXPECT_TRUE(inside(card(0), "focusRing")->isVisible());

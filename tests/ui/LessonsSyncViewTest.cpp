@@ -4,6 +4,7 @@
 #include "dashboard/DashboardPage.h"
 #include "login/LoginScreen.h"
 #include "session/ThemeProvider.h"
+#include "session/UserProvider.h"
 #include "sync/LessonsSyncPage.h"
 
 namespace {
@@ -49,6 +50,8 @@ TEST_F(LessonsSyncView, TheBackKeyLeavesTheSessionMessage) {
 
 TEST_F(LessonsSyncView, EnterOnOkOpensAFreshDashboard) {
     showDownload();
+    // A user without a token: the dashboard then stays instead of sending her to the sign-in screen.
+    context()->userProvider().setUser(QVariantMap{{"user_id", qint64(4)}, {"studentgrade", "10"}}, std::nullopt);
     EXPECT_TRUE(waitFor([&] { return item("lessonsSyncOkButton")->hasActiveFocus(); }));
     QTest::keyClick(m_window, Qt::Key_Return);
     EXPECT_TRUE(waitFor([&] { return context()->navigator().top<DashboardPage>() != nullptr; }));
