@@ -87,11 +87,22 @@ QVariantMap asMap(const QVariant &json) {
     }
 }
 
+class MapSource final : public LessonSource {
+public:
+    explicit MapSource(const QVariantMap &map) : m_map(map) {}
+    QVariant value(QLatin1StringView key) const override { return m_map.value(QString(key)); }
+
+private:
+    const QVariantMap &m_map;
+};
+
 } // namespace
 
 Lesson Lesson::fromApiMap(const QVariant &json, qint64 userId) { return fromApiMap(asMap(json), userId); }
 
-Lesson Lesson::fromApiMap(const QVariantMap &json, qint64 userId) {
+Lesson Lesson::fromApiMap(const QVariantMap &json, qint64 userId) { return fromSource(MapSource(json), userId); }
+
+Lesson Lesson::fromSource(const LessonSource &json, qint64 userId) {
     const auto text = [&json](const char *key) { return readText(json.value(QLatin1String(key))); };
     const auto integer = [&json](const char *key) { return readInt(json.value(QLatin1String(key))); };
 
@@ -134,7 +145,7 @@ Lesson Lesson::fromApiMap(const QVariantMap &json, qint64 userId) {
             break;
         }
     }
-    lesson.userCanPrint = readFlag(json.value(QStringLiteral("user_can_print")));
+    lesson.userCanPrint = readFlag(json.value(QLatin1String("user_can_print")));
     lesson.pagenr = integer("pagenr");
     lesson.chapterNumber = integer("chapter_number");
     lesson.chapterName = text("chapter_name");

@@ -6,6 +6,18 @@
 #include <QVariantMap>
 #include <optional>
 
+// Where the lesson readings take a lesson's values from: the value under a key as the readings expect
+// it (an integer token as qint64, any other number as double, texts as QString, JSON null as a null
+// QVariant, lists and objects as QVariantList/QVariantMap), an invalid QVariant when the key is absent.
+// A map from a JSON reader and a parsed simdjson object both feed the same readings this way.
+class LessonSource {
+public:
+    virtual QVariant value(QLatin1StringView key) const = 0;
+
+protected:
+    ~LessonSource() = default;
+};
+
 // One lesson page as the server sends it, with clean types. Made only by fromApiMap, which holds the
 // one set of readings of the server's values: a faster parser may feed it, never copy its rules.
 //
@@ -64,6 +76,8 @@ struct Lesson {
     // it is none of them.
     static Lesson fromApiMap(const QVariant &json, qint64 userId);
     static Lesson fromApiMap(const QVariantMap &json, qint64 userId);
+    // The same readings over any source of values.
+    static Lesson fromSource(const LessonSource &json, qint64 userId);
 
     // The 40 keys the download writes into lessonslocal, in column order; nulls as null QVariants,
     // integers as qint64.

@@ -40,19 +40,6 @@ QString codeOf(const QJsonObject &body) { return http::valueText(body.value(QStr
                           .arg(what, messageOr(object, fallback), codeOf(object), status));
 }
 
-// The kind of a value read by fastjson, named as http::typeName names JSON values.
-QString apiTypeName(const QVariant &value) {
-    switch (value.typeId()) {
-    case QMetaType::Bool: return QStringLiteral("bool");
-    case QMetaType::LongLong: return QStringLiteral("int");
-    case QMetaType::Double: return QStringLiteral("double");
-    case QMetaType::QString: return QStringLiteral("String");
-    case QMetaType::QVariantList: return QStringLiteral("List");
-    case QMetaType::QVariantMap: return QStringLiteral("Map");
-    default: return QStringLiteral("Null");
-    }
-}
-
 QString percentEncoded(const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
 
 } // namespace
@@ -179,6 +166,12 @@ QCoro::Task<QVariantMap> ApiService::getUserDetails(QString userId, QString toke
 
 QCoro::Task<QVariantList> ApiService::getZuvLessons(QString preferredlanguage, QString studentGrade, QString token,
                                                     qint64 updatedAfter) {
+    const fastjson::LessonPage page = co_await getZuvLessonsPage(preferredlanguage, studentGrade, token, updatedAfter);
+    co_return page.toList();
+}
+
+QCoro::Task<fastjson::LessonPage> ApiService::getZuvLessonsPage(QString preferredlanguage, QString studentGrade,
+                                                                QString token, qint64 updatedAfter) {
     const QUrl url = _lessonsUrl(false, preferredlanguage, studentGrade, updatedAfter);
     zlog::line(QStringLiteral("Requesting Zuv Lessons from: ") + url.toString());
     zlog::line(QStringLiteral("Cursor (updated_after): ") + QString::number(updatedAfter));
@@ -188,25 +181,20 @@ QCoro::Task<QVariantList> ApiService::getZuvLessons(QString preferredlanguage, Q
     const QString status = QString::number(answer.status);
 
     if (answer.status == 200) {
-        // Read with simdjson into the values the lesson readings expect (42.0 stays a fraction).
-        QVariant json;
-        try {
-            json = fastjson::read(answer.body.toUtf8());
-        } catch (const apijson::ParseError &) {
-            // Not JSON: no structure, as below.
-        }
-        const bool isObject = json.typeId() == QMetaType::QVariantMap;
-        const QVariantMap object = isObject ? json.toMap() : QVariantMap();
-        const auto dataAt = object.constFind(QStringLiteral("data"));
-        const bool hasData = dataAt != object.cend();
-        const bool dataIsList = hasData && dataAt->typeId() == QMetaType::QVariantList;
-        zlog::line(QStringLiteral("API Response: Received %1 lessons").arg(dataIsList ? dataAt->toList().size() : 0));
-        if (hasData) {
-            if (dataIsList) co_return dataAt->toList();
-            zlog::line(QStringLiteral("Zuv Lessons 'data' field was not a List: ") + apiTypeName(*dataAt));
+        // Read with simdjson from the bytes as they came (42.0 stays a fraction); the lessons' values
+        // are converted only when the readings ask for them.
+        fastjson::Feed feed = fastjson::Feed::read(http::utf8Body(answer));
+        using Shape = fastjson::Feed::Shape;
+        zlog::line(QStringLiteral("API Response: Received %1 lessons")
+                       .arg(feed.shape == Shape::DataList ? feed.page.size() : 0));
+        switch (feed.shape) {
+        case Shape::DataList:
+        case Shape::List: co_return std::move(feed.page);
+        case Shape::DataOther:
+            zlog::line(QStringLiteral("Zuv Lessons 'data' field was not a List: ") + feed.dataTypeName);
             throw ClientError(QStringLiteral("Failed to parse Zuv Lessons: \"data\" field is not a list."));
+        case Shape::Other: break;
         }
-        if (json.typeId() == QMetaType::QVariantList) co_return json.toList();
         zlog::line(QStringLiteral("Zuv Lessons response was not a Map with a 'data' key: ") +
                    http::excerpt(answer.body));
         throw ClientError(QStringLiteral("Failed to parse Zuv Lessons: Unexpected response structure."));

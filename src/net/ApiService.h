@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/FastJson.h"
 #include "net/HttpHelpers.h"
 #include "net/LoginResponse.h"
 
@@ -52,6 +53,10 @@ public:
     // One page of up to 100 lessons changed after the cursor (seconds since the epoch).
     QCoro::Task<QVariantList> getZuvLessons(QString preferredlanguage, QString studentGrade, QString token,
                                             qint64 updatedAfter);
+    // The same page, with the same checks, texts and log lines, kept in the parser's form: the
+    // download reads its lessons from it without a map per lesson.
+    QCoro::Task<fastjson::LessonPage> getZuvLessonsPage(QString preferredlanguage, QString studentGrade, QString token,
+                                                        qint64 updatedAfter);
     // 0 whenever the server does not say; only transport and blocked-network failures escape.
     QCoro::Task<qint64> getZuvLessonsTotalCount(QString preferredlanguage, QString studentGrade, QString token,
                                                 qint64 updatedAfter);

@@ -2,6 +2,7 @@
 
 #include "foundation/Errors.h"
 
+#include <QCoro/QCoroNetworkReply>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,8 +12,6 @@
 #include <QPointer>
 #include <QStringDecoder>
 #include <QTimer>
-#include <QCoro/QCoroNetworkReply>
-
 
 namespace http {
 namespace {
@@ -78,10 +77,9 @@ TransportError transportError(const QNetworkReply &reply, const QUrl &url,
         return TransportError(TransportError::Kind::Timeout,
                               QStringLiteral("TimeoutException: ") + reply.errorString());
     const int port = url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
-    return TransportError(TransportError::Kind::Socket,
-                          QStringLiteral("SocketException: %1 (address = %2, port = %3)")
-                              .arg(socketReason(error, reply.errorString()), url.host())
-                              .arg(port));
+    return TransportError(TransportError::Kind::Socket, QStringLiteral("SocketException: %1 (address = %2, port = %3)")
+                                                            .arg(socketReason(error, reply.errorString()), url.host())
+                                                            .arg(port));
 }
 
 QString jsonText(const QJsonValue &value) {
@@ -92,8 +90,8 @@ QString jsonText(const QJsonValue &value) {
 
 } // namespace
 
-QCoro::Task<Answer> send(QNetworkAccessManager &manager, QNetworkRequest request, QByteArray verb,
-                         QByteArray body, std::optional<std::chrono::milliseconds> timeout) {
+QCoro::Task<Answer> send(QNetworkAccessManager &manager, QNetworkRequest request, QByteArray verb, QByteArray body,
+                         std::optional<std::chrono::milliseconds> timeout) {
     const QUrl url = request.url();
     ReplyHolder reply(verb == "GET" ? manager.get(request) : manager.sendCustomRequest(request, verb, body));
 
@@ -117,13 +115,16 @@ QCoro::Task<Answer> send(QNetworkAccessManager &manager, QNetworkRequest request
 
     Answer answer;
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->hasRawHeader("Content-Type"))
-        answer.contentType = QString::fromLatin1(reply->rawHeader("Content-Type"));
-    answer.body = decodeBody(reply->readAll(), answer.contentType);
+    if (reply->hasRawHeader("Content-Type")) answer.contentType = QString::fromLatin1(reply->rawHeader("Content-Type"));
+    answer.raw = reply->readAll();
+    answer.body = decodeBody(answer.raw, answer.contentType);
     co_return answer;
 }
 
-QString decodeBody(const QByteArray &body, const QString &contentType) {
+namespace {
+
+// The charset parameter of a content type, empty when there is none.
+QByteArray charsetOf(const QString &contentType) {
     QByteArray charset;
     const QStringList parts = contentType.split(QLatin1Char(';'));
     for (qsizetype i = 1; i < parts.size(); ++i) {
@@ -135,6 +136,13 @@ QString decodeBody(const QByteArray &body, const QString &contentType) {
         charset = name.toLatin1();
         break;
     }
+    return charset;
+}
+
+} // namespace
+
+QString decodeBody(const QByteArray &body, const QString &contentType) {
+    const QByteArray charset = charsetOf(contentType);
     if (!charset.isEmpty()) {
         QStringDecoder decoder(charset.constData());
         if (decoder.isValid()) return decoder.decode(body);
@@ -142,9 +150,19 @@ QString decodeBody(const QByteArray &body, const QString &contentType) {
     return QString::fromUtf8(body);
 }
 
-QString excerpt(const QString &body) {
-    return body.left(200) + QStringLiteral("...");
+QByteArray utf8Body(const Answer &answer) {
+    const QByteArray charset = charsetOf(answer.contentType);
+    bool utf8 = charset.isEmpty();
+    if (!utf8) {
+        const QStringDecoder decoder(charset.constData());
+        utf8 = !decoder.isValid() || QStringConverter::encodingForName(charset.constData()) == QStringConverter::Utf8;
+    }
+    // A decoder drops a leading byte-order mark.
+    if (utf8 && !answer.raw.startsWith("\xEF\xBB\xBF")) return answer.raw;
+    return answer.body.toUtf8();
 }
+
+QString excerpt(const QString &body) { return body.left(200) + QStringLiteral("..."); }
 
 QString timeoutText(std::chrono::milliseconds timeout) {
     // Written like the platform's own duration text: hours:minutes:seconds.microseconds.
@@ -161,8 +179,7 @@ QJsonValue parseJson(const QString &text) {
     // QJsonDocument parses only objects and arrays; wrapping the text lets a bare value through and
     // still rejects trailing garbage.
     QJsonParseError error;
-    const QJsonDocument document =
-        QJsonDocument::fromJson(QByteArray("[") + text.toUtf8() + QByteArray("]"), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray("[") + text.toUtf8() + QByteArray("]"), &error);
     if (error.error != QJsonParseError::NoError)
         throw JsonError(QStringLiteral("FormatException: %1 (at character %2)")
                             .arg(error.errorString())
@@ -218,8 +235,7 @@ QString typeName(const QJsonValue &value) {
     case QJsonValue::Undefined: return QStringLiteral("Null");
     case QJsonValue::Bool: return QStringLiteral("bool");
     case QJsonValue::Double:
-        return value.toVariant().typeId() == QMetaType::LongLong ? QStringLiteral("int")
-                                                                  : QStringLiteral("double");
+        return value.toVariant().typeId() == QMetaType::LongLong ? QStringLiteral("int") : QStringLiteral("double");
     case QJsonValue::String: return QStringLiteral("String");
     case QJsonValue::Array: return QStringLiteral("List");
     case QJsonValue::Object: return QStringLiteral("Map");

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QJsonValue>
 #include <QNetworkRequest>
 #include <QString>
-#include <QCoro/QCoroTask>
 
 #include <chrono>
 #include <initializer_list>
@@ -34,18 +34,24 @@ struct Answer {
     int status = 0;
     QString contentType; // the "Content-Type" header as sent; null when there is none
     QString body;        // decoded by the declared charset
+    QByteArray raw;      // the body's bytes as they arrived
 };
 
 // Sends one request and waits for its whole answer, at most `timeout` when one is given. An answer
 // of any status is returned as it is; a request that got no answer throws TransportError. Nothing
 // is retried here (Qt itself re-sends a request whose connection closed before any answer). The
 // manager must outlive the task.
-QCoro::Task<Answer> send(QNetworkAccessManager &manager, QNetworkRequest request, QByteArray verb,
-                         QByteArray body = {},
+QCoro::Task<Answer> send(QNetworkAccessManager &manager, QNetworkRequest request, QByteArray verb, QByteArray body = {},
                          std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
 // The body as text, by the charset of the content type; UTF-8 when none is declared or it is unknown.
 QString decodeBody(const QByteArray &body, const QString &contentType);
+
+// The decoded body as UTF-8 bytes for a JSON parser: the raw bytes themselves when decoding them
+// changes nothing but their form (UTF-8, or no known charset, and no byte-order mark), so a large
+// body is not decoded and encoded again; the decoded body encoded otherwise. Bytes that are not
+// valid UTF-8 are left for the parser to refuse; the caller reads the decoded body then.
+QByteArray utf8Body(const Answer &answer);
 
 // The first 200 characters of the body (all of it when shorter) followed by "...".
 QString excerpt(const QString &body);

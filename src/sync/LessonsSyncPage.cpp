@@ -47,21 +47,10 @@ std::optional<qint64> decimal(const QString &text) {
 
 // The change time of one server item: its "updated" in text form ("0" when absent or null) as a
 // decimal integer, 0 when it is not one.
-qint64 updatedOf(const QVariant &item) {
-    const QString key = QStringLiteral("updated");
-    QVariant value;
-    switch (item.typeId()) {
-    case QMetaType::QVariantMap: value = item.toMap().value(key); break;
-    case QMetaType::QVariantHash: value = item.toHash().value(key); break;
-    default: value = item.toJsonObject().value(key).toVariant(); break;
-    }
+qint64 updatedOf(const LessonSource &item) {
+    const QVariant value = item.value(QLatin1String("updated"));
     const QString text = rowmaps::isNull(value) ? QStringLiteral("0") : rowmaps::text(value);
     return decimal(text).value_or(0);
-}
-
-bool isJsonObject(const QVariant &item) {
-    const int type = item.typeId();
-    return type == QMetaType::QVariantMap || type == QMetaType::QVariantHash || type == QMetaType::QJsonObject;
 }
 
 } // namespace
@@ -98,7 +87,17 @@ void LessonsSyncPage::_setStatusMessage(const QString &message) {
 void LessonsSyncPage::_updatePercentage(double fraction) {
     if (!mounted()) return;
     _percentage = fraction * 100;
-    emit changed();
+    // The value is set for every lesson; the view is told once per turn of the event loop, so a page
+    // of lessons read in one step costs one redraw, not one binding update per lesson.
+    if (m_percentageNoticePending) return;
+    m_percentageNoticePending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_percentageNoticePending = false;
+            emit changed();
+        },
+        Qt::QueuedConnection);
 }
 
 double LessonsSyncPage::progressFraction(qint64 processed, qint64 total) {
@@ -246,9 +245,9 @@ QCoro::Task<> LessonsSyncPage::_synchronizeLessons() {
             qint64 pagesDone = 0;
 
             while (!failed && mounted()) {
-                QVariantList page;
+                fastjson::LessonPage page;
                 try {
-                    page = co_await _api->getZuvLessons(preferredlanguage, *studentGrade, *token, cursor);
+                    page = co_await _api->getZuvLessonsPage(preferredlanguage, *studentGrade, *token, cursor);
                 } catch (const std::exception &e) {
                     const QString error = errorText(e);
                     if (mounted())
@@ -269,7 +268,7 @@ QCoro::Task<> LessonsSyncPage::_synchronizeLessons() {
                 qint64 pageMax = cursor;
                 QList<Lesson> toSave;
                 toSave.reserve(page.size());
-                for (const QVariant &item : std::as_const(page)) {
+                for (qsizetype index = 0; index < page.size(); ++index) {
                     if (!mounted()) {
                         failure = failureMessage(QStringLiteral("Fetch error"),
                                                  QStringLiteral("the download was left in the middle of a page"));
@@ -277,9 +276,10 @@ QCoro::Task<> LessonsSyncPage::_synchronizeLessons() {
                         break;
                     }
                     ++processed;
-                    if (isJsonObject(item)) {
+                    if (page.isObject(index)) {
                         try {
-                            Lesson lesson = Lesson::fromApiMap(item, *userId);
+                            const fastjson::LessonPage::Item item = page.item(index);
+                            Lesson lesson = Lesson::fromSource(item, *userId);
                             const qint64 updated = updatedOf(item);
                             if (updated > pageMax) pageMax = updated;
                             // Another subject: not stored, and no redraw for it.

@@ -89,6 +89,8 @@ private:
 
     QString _statusMessage;
     double _percentage = 0;
+    // A change of _percentage not yet announced to the view.
+    bool m_percentageNoticePending = false;
     bool m_sessionExpired = false;
     std::unique_ptr<ApiService> _api;
 };

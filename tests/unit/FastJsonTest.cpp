@@ -2,6 +2,7 @@
 // readings were written for: the same types (42 an integer, 42.0 a fraction) and the same refusals.
 #include "net/FastJson.h"
 #include "data/ApiJson.h"
+#include "data/Lesson.h"
 
 #include <QVariantList>
 #include <QVariantMap>
@@ -63,6 +64,71 @@ TEST(FastJson, NestingLimitIsApiJsons) {
     for (int depth : {256, 257}) {
         const QByteArray text = QByteArray(depth, '[') + QByteArray(depth, ']');
         EXPECT_EQ(outcome(&fastjson::read, text), outcome(&apijson::read, text)) << depth;
+    }
+}
+
+// The download reads its lessons straight from simdjson's parse through the lesson readings'
+// source interface; a lesson must come out as the same row, and the page as the same items, as when
+// apijson's map of the same text is read.
+TEST(FastJsonLessonPage, ReadsEveryLessonAsItsApiJsonMapReads) {
+    using Shape = fastjson::Feed::Shape;
+    struct Case {
+        QByteArray text;
+        Shape shape;
+        const char *dataTypeName = "";
+    };
+    // Values of every kind under the readings' keys: 42 and 42.0, numeric texts, flags of each form,
+    // lists and objects where text belongs, nulls, repeated keys (the last wins) and missing keys.
+    const QByteArray lesson =
+        R"({"id":42,"daynr":42.0,"lessonpartnr":"7","amountoflessonparts":"7.5","timerequired":9223372036854775808,)"
+        R"("pagenr":-3,"chapter_number":true,"section_number":null,"subsection_number":"+12",)"
+        R"("html":"<p>\u00e9\ud83d\ude00 \"q\"</p>","lessonsubject":"Wiskunde","studentgrade":10,"imagename":2.5,)"
+        R"("soundname":[1,{"a":null}],"chapter_name":{"x":[true]},"sub_chapter_name":null,"pagetype":"",)"
+        R"("user_can_print":"Yes","modified_gmt":1767225600,"updated_at":null,"modified":"2026-01-01",)"
+        R"("updated":"1767225700","section_name":"a","section_name":"b"})";
+    const std::vector<Case> cases{
+        {R"({"data":[)" + lesson + R"(,7,{"user_can_print":0,"syncfilterdate":"12","updated":12.5},{},"x",null]})",
+         Shape::DataList},
+        {"[" + lesson + "]", Shape::List},
+        // A negative zero: simdjson cannot say how it was written, so apijson's values are used.
+        {R"({"data":[{"id":-0,"daynr":-0.0,"lessonsubject":"Wiskunde","user_can_print":false}]})", Shape::DataList},
+        // Text that is not valid UTF-8 reads as the decoded body reads.
+        {"{\"data\":[{\"html\":\"a\xff\xfe b\",\"id\":1}]}", Shape::DataList},
+        {R"({"data":{"id":1}})", Shape::DataOther, "Map"},
+        {R"({"data":3.0})", Shape::DataOther, "double"},
+        {R"({"data":3})", Shape::DataOther, "int"},
+        {R"({"data":null})", Shape::DataOther, "Null"},
+        {R"({"data":[],"data":"late"})", Shape::DataOther, "String"},
+        {R"({"items":[]})", Shape::Other},
+        {R"("text")", Shape::Other},
+        {"<html>", Shape::Other},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.constData());
+        const fastjson::Feed feed = fastjson::Feed::read(c.text);
+        ASSERT_EQ(feed.shape, c.shape);
+        EXPECT_EQ(feed.dataTypeName, QString::fromLatin1(c.dataTypeName));
+        if (c.shape != Shape::DataList && c.shape != Shape::List) continue;
+
+        QVariant expected = apijson::read(QString::fromUtf8(c.text).toUtf8());
+        if (c.shape == Shape::DataList) expected = expected.toMap().value(QStringLiteral("data"));
+        const QVariantList items = expected.toList();
+        EXPECT_EQ(shape(feed.page.toList()), shape(items));
+        ASSERT_EQ(feed.page.size(), items.size());
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const bool isObject = items[i].typeId() == QMetaType::QVariantMap;
+            ASSERT_EQ(feed.page.isObject(i), isObject) << i;
+            if (!isObject) continue;
+            const fastjson::LessonPage::Item item = feed.page.item(i);
+            const Lesson fromPage = Lesson::fromSource(item, 5);
+            const Lesson fromMap = Lesson::fromApiMap(items[i], 5);
+            EXPECT_EQ(shape(fromPage.rowValues()), shape(fromMap.rowValues())) << i;
+            EXPECT_EQ(fromPage.serverTimestamp, fromMap.serverTimestamp) << i;
+            EXPECT_EQ(shape(item.value(QLatin1String("updated"))),
+                      shape(items[i].toMap().value(QStringLiteral("updated"))))
+                << i;
+            EXPECT_FALSE(item.value(QLatin1String("absent")).isValid());
+        }
     }
 }
 
