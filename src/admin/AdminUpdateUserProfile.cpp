@@ -1,5 +1,6 @@
 #include "AdminUpdateUserProfile.h"
 
+#include "admin/IntegerId.h"
 #include "admin/ProfileFormDialogs.h"
 
 #include "foundation/AppContext.h"
@@ -11,9 +12,7 @@
 #include "net/UserManagerApi.h"
 #include "session/UserProvider.h"
 
-#include <QMetaType>
 #include <chrono>
-#include <limits>
 #include <optional>
 
 namespace {
@@ -31,24 +30,6 @@ constexpr std::chrono::milliseconds kMessageTime{4000};
 QString textOf(const QVariantMap &record, const QString &key) {
     const QVariant value = record.value(key);
     return value.isNull() ? QString() : value.toString();
-}
-
-// The id the profile route takes, when the value found is an integer.
-std::optional<qint64> integerId(const QVariant &value) {
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::Long:
-    case QMetaType::Short:
-    case QMetaType::UShort: return value.toLongLong();
-    case QMetaType::ULongLong:
-    case QMetaType::ULong:
-        if (value.toULongLong() <= quint64(std::numeric_limits<qint64>::max())) return value.toLongLong();
-        break;
-    default: break;
-    }
-    return std::nullopt;
 }
 
 } // namespace
@@ -181,7 +162,7 @@ QCoro::Task<> AdminUpdateUserProfile::_updateProfile() {
 
     std::optional<QString> failure;
     try {
-        const std::optional<qint64> userId = integerId(idValue);
+        const std::optional<qint64> userId = admin::integerId(idValue);
         if (!userId) throw ClientError(QStringLiteral("User ID is not an integer"));
         UserManagerApi::OrderedFields data;
         data.emplace_back(QStringLiteral("user_id"), *userId);

@@ -1,5 +1,7 @@
 #include "ManageUserProfilePage.h"
 
+#include "admin/IntegerId.h"
+
 #include "foundation/AppContext.h"
 #include "foundation/DialogService.h"
 #include "foundation/Errors.h"
@@ -8,8 +10,7 @@
 #include "net/UserManagerApi.h"
 #include "session/UserProvider.h"
 
-#include <QMetaType>
-#include <limits>
+#include <optional>
 
 namespace {
 
@@ -35,19 +36,7 @@ qint64 userIdOf(const QVariantMap &record) {
     QVariant value = record.value(QStringLiteral("user_id"));
     if (value.isNull()) value = record.value(QStringLiteral("id"));
     if (value.isNull()) throw ClientError(QStringLiteral("User ID not found"));
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::Long:
-    case QMetaType::Short:
-    case QMetaType::UShort: return value.toLongLong();
-    case QMetaType::ULongLong:
-    case QMetaType::ULong:
-        if (value.toULongLong() <= quint64(std::numeric_limits<qint64>::max())) return value.toLongLong();
-        break;
-    default: break;
-    }
+    if (const std::optional<qint64> id = admin::integerId(value)) return *id;
     throw ClientError(QStringLiteral("User ID is not an integer"));
 }
 

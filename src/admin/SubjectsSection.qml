@@ -95,6 +95,8 @@ ColumnLayout {
         AdminDropdown {
             objectName: "mathematicsDropdown"
             label: "Mathematics" + section.mark
+            // The mark is for the eye; a screen reader hears the name alone.
+            accessibleName: "Mathematics"
             options: section.choices ? section.choices.mathematicsOptions : []
             value: section.choices ? section.choices.mathematics : ""
             required: true
@@ -108,6 +110,7 @@ ColumnLayout {
                 required property int index
                 objectName: "elective" + (index + 1) + "Dropdown"
                 label: "Subject " + (index + 1) + section.mark
+                accessibleName: "Subject " + (index + 1)
                 options: !section.choices ? []
                        : index === 0 ? section.choices.elective1Options
                        : index === 1 ? section.choices.elective2Options : section.choices.elective3Options
@@ -133,6 +136,13 @@ ColumnLayout {
             Material.accent: Theme.adminAccent
             Material.foreground: Theme.adminText
             Accessible.name: "K53"
+            // Enter ticks or clears it as Space does.
+            Keys.onReturnPressed: toggleByKey()
+            Keys.onEnterPressed: toggleByKey()
+            function toggleByKey() {
+                toggle()
+                toggled()
+            }
             onToggled: {
                 section.choices.setK53(checked)
                 checked = Qt.binding(() => section.choices ? section.choices.k53 : false)

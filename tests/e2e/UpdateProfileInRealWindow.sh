@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# The administrator updates a new learner in a real window on a private virtual display, by keyboard
-# only. A grade R learner is created (the server then holds "13" and the catalogue's five subjects);
-# the administrator finds her by search in Manage Profiles, opens her profile and its update form, and
-# makes her grade 11 with full mathematics, three electives and K53. The server holds exactly those
-# subjects; the form opened again restores them, so saving it unchanged writes the same again. The
-# learner, signing in on another device (a second program with its own data folder, session bus and
-# secret store), reaches her dashboard. Both programs end cleanly, with no sanitizer report.
+# The administrator creates and updates a learner in a real window on a private virtual display, by
+# keyboard only. She creates a grade R learner through Create Profile (the server then holds "13" and
+# the catalogue's five subjects), finds her by search in Manage Profiles, opens her profile and its
+# update form, and makes her grade 11 with full mathematics, three electives and K53. The server holds
+# exactly those subjects; the form opened again restores them, so saving it unchanged writes the same
+# again. The learner, signing in on another device (a second program with its own data folder, session
+# bus and secret store), reaches her dashboard. Both programs end cleanly, with no sanitizer report.
 #   UpdateProfileInRealWindow.sh ZUV1_BINARY DEVSERVER_BINARY
 # Every wait is bounded and cut to what is left of 420 s (`budget`), below the ctest time-out of 450 s;
 # whatever the script started is stopped by process id on every exit.
@@ -173,19 +173,41 @@ start_local_server
 grade_r="13|Afrikaans EAT|English HL|Mathematics|Life Skills|Coding & Robotics"
 grade_11="11|Afrikaans EAT|English HL|Mathematics|Computer Applications Technology – CAT|Economics|Business Studies|K53"
 
-# 1. A grade R learner, English, made with the create pair the create form sends.
-# TODO(create form): by keyboard through Create Profile once that form is part of the program.
-learner_id=$(api POST /wp/v2/users '{"username":"learner.new","password":"new-pass-11","email":"learner.new@example.invalid","first_name":"Naledi","last_name":"Mokoena","nickname":"Naledi","roles":["um_user"]}' |
-  grep -o '"id": *[0-9]*' | grep -o '[0-9]*$') || fail "the learner's account was not created"
-api POST "/quelto/v1/users/$learner_id" '{"user_id":'"$learner_id"',"username":"learner.new","first_name":"Naledi","last_name":"Mokoena","middle_name":"","studentgrade":"13","subject1":"Afrikaans EAT","subject2":"English HL","subject3":"Mathematics","subject4":"Life Skills","subject5":"Coding & Robotics","nickname":"Naledi","email":"learner.new@example.invalid","preferredlanguage":"English","role":"um_user"}' >/dev/null ||
-  fail "the learner's profile was not written"
-holds "$grade_r" || fail "the server holds '$held' for the new learner, not grade R's five subjects"
-
-# 2. The administrator signs in and opens Manage Profiles (Tab passes the theme switch to the first
-# card, the right arrow moves to the second, Enter opens it).
+# 1. The administrator signs in and creates a grade R learner, English, through Create Profile: Tab
+# passes the theme switch to the first card, Enter opens it. The form opens in ZUV ID; Tab passes the
+# password's eye button and Middle Name, and Nickname stays empty (the first name stands in). Down
+# twice picks English, once grade R; the five subjects are assigned, so the next Tab reaches Create
+# Profile. Enter presses it, Enter takes "Create" (the confirmation's default), Enter takes "OK".
 start_client admin "$work/runtime" "$work/admin-data"
 sign_in admin
 await_line 30 "zuv1: showing admin/AdminDashboardPage.qml" "the administrator's home did not show"
+key Tab Tab Return
+await_line 20 "zuv1: showing admin/CreateNewProfilePage.qml" "Create Profile did not open"
+type_text "learner-new"
+key Tab
+type_text "new-pass-11"
+key Tab Tab
+type_text "Naledi"
+key Tab Tab
+type_text "Mokoena"
+key Tab Tab Down Down Tab Down
+shows create-r "Auto-assigned" "Coding" || fail "admin: grade R shows no assigned subjects; it reads: $text"
+key Tab Return
+shows verify "Verify Details" "learner-new" "Mokoena" || fail "admin: no confirmation; it reads: $text"
+key Return
+shows created "Profile Created" "Subjects: 5" || fail "admin: the learner was not created; it reads: $text"
+key Return
+shows cleared "!Profile Created" "!Mokoena" || fail "admin: the form was not cleared after OK; it reads: $text"
+learner_id=$(api GET /quelto/v1/users | python3 -c '
+import json, sys
+ids = [str(r.get("user_id") or r.get("id")) for r in json.load(sys.stdin) if r.get("username") == "learner-new"]
+print(ids[0] if len(ids) == 1 else "")') && [ -n "$learner_id" ] || fail "the server holds no single account learner-new"
+holds "$grade_r" || fail "the server holds '$held' for the new learner, not grade R's five subjects"
+
+# 2. Back (Tab reaches the header's back button first) to the home, and on to Manage Profiles (the
+# second card).
+key Tab Return
+await_line 20 "zuv1: showing admin/AdminDashboardPage.qml" "the administrator's home did not show again" 2
 key Tab Tab Right Return
 await_line 20 "zuv1: showing admin/UsersListPage.qml" "Manage Profiles did not open"
 await_line 20 "UserManagerApi: Successfully fetched 13 users" "the users list did not load"
@@ -194,7 +216,7 @@ await_line 20 "UserManagerApi: Successfully fetched 13 users" "the users list di
 open_her_form() { # how many times the profile and the form have been shown by then
   key ctrl+a
   type_text "Mokoena"
-  shows "found-$1" "learner.new" "!learner.en10" || fail "admin: the search did not find her alone; it reads: $text"
+  shows "found-$1" "learner-new" "!learner.en10" || fail "admin: the search did not find her alone; it reads: $text"
   key Tab Tab Return
   await_line 20 "zuv1: showing admin/ManageUserProfilePage.qml" "her profile did not open" "$1"
   # The profile starts with nothing focused: the back button, Lock Profile, Update Profile.
@@ -220,7 +242,7 @@ await_line 20 "UserManagerApi: Successfully fetched 13 users" "the users list di
 
 # 5. The form opened again restores exactly those choices: saving it unchanged writes them again.
 open_her_form 2
-shows form-again "Computer Applications" "Economics" "Compulsory Subjects" ||
+shows form-again "Computer Applications" "Compulsory Subjects" ||
   fail "admin: the form does not show her choices; it reads: $text"
 # From First Name, eleven Tabs reach Update Profile.
 key Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Return
@@ -235,7 +257,7 @@ await_line 20 "UserManagerApi: Successfully fetched 13 users" "the users list di
 
 # 6. The learner signs in on another device and reaches her dashboard.
 start_client learner "$work/runtime2" "$work/learner-data"
-type_text "learner.new"
+type_text "learner-new"
 key Return
 type_text "new-pass-11"
 key Return

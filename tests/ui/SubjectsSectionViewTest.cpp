@@ -233,7 +233,8 @@ TEST_P(SubjectsSectionView, EveryControlWorksByKeyboardAndHasAName) {
 
     // Tab reaches the mathematics dropdown; Space opens it, Down highlights, Enter takes it.
     ASSERT_TRUE(tabTo("mathematicsDropdownBox"));
-    EXPECT_EQ(accessibleName("mathematicsDropdownBox"), "Mathematics" + mark());
+    // The required mark is in the label only: a screen reader hears the name.
+    EXPECT_EQ(accessibleName("mathematicsDropdownBox"), "Mathematics");
     QTest::keyClick(m_window, Qt::Key_Space);
     ASSERT_TRUE(waitFor([&] { return popupOpen("mathematicsDropdown"); }));
     QTest::keyClick(m_window, Qt::Key_Down);
@@ -244,7 +245,7 @@ TEST_P(SubjectsSectionView, EveryControlWorksByKeyboardAndHasAName) {
 
     // The electives open now; Enter opens a closed list too, and the arrows move through it.
     ASSERT_TRUE(tabTo("elective1DropdownBox"));
-    EXPECT_EQ(accessibleName("elective1DropdownBox"), "Subject 1" + mark());
+    EXPECT_EQ(accessibleName("elective1DropdownBox"), "Subject 1");
     QTest::keyClick(m_window, Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return popupOpen("elective1Dropdown"); }));
     QTest::keyClick(m_window, Qt::Key_Down);
@@ -276,6 +277,11 @@ TEST_P(SubjectsSectionView, EveryControlWorksByKeyboardAndHasAName) {
     QTest::keyClick(m_window, Qt::Key_Space);
     EXPECT_FALSE(choices.k53());
     QTest::keyClick(m_window, Qt::Key_Space);
+    EXPECT_TRUE(choices.k53());
+    // Enter clears and ticks it as Space does.
+    QTest::keyClick(m_window, Qt::Key_Return);
+    EXPECT_FALSE(choices.k53());
+    QTest::keyClick(m_window, Qt::Key_Enter);
     EXPECT_TRUE(choices.k53());
 
     // The read-only field is reachable and named, greyed out and not for typing.

@@ -106,23 +106,23 @@ TEST_F(UpdateView, TabReachesEveryControlWithItsNameAndEnterInATextFieldAsksToCo
                                                   {"updateNicknameInput", "Nickname"},
                                                   {"updateLanguageBox", "Teaching Language"},
                                                   {"updateGradeBox", "Grade"},
-                                                  {"updateMathematicsBox", "Mathematics"},
-                                                  {"updateElective1Box", "Subject 1"},
-                                                  {"updateElective2Box", "Subject 2"},
-                                                  {"updateElective3Box", "Subject 3"},
-                                                  {"updateK53", "K53"},
+                                                  {"mathematicsDropdownBox", "Mathematics"},
+                                                  {"elective1DropdownBox", "Subject 1"},
+                                                  {"elective2DropdownBox", "Subject 2"},
+                                                  {"elective3DropdownBox", "Subject 3"},
+                                                  {"k53CheckBox", "K53"},
                                                   {"updateProfileButton", "Update Profile"},
                                                   {"updateUsernameInput", "ZUV ID (Username)"}};
     for (const auto &[name, accessible] : expected) {
         EXPECT_TRUE(order.contains(name)) << name.toStdString() << " in " << order.join(", ").toStdString();
         EXPECT_EQ(accessibleName(name), accessible);
     }
-    EXPECT_LT(order.indexOf("updateGradeBox"), order.indexOf("updateMathematicsBox"));
-    EXPECT_LT(order.indexOf("updateK53"), order.indexOf("updateProfileButton"));
+    EXPECT_LT(order.indexOf("updateGradeBox"), order.indexOf("mathematicsDropdownBox"));
+    EXPECT_LT(order.indexOf("k53CheckBox"), order.indexOf("updateProfileButton"));
 
     // Space ticks K53 and clears it again.
     const bool k53 = form->subjects().k53();
-    item("updateK53")->forceActiveFocus();
+    item("k53CheckBox")->forceActiveFocus();
     QTest::keyClick(m_window, Qt::Key_Space);
     EXPECT_EQ(form->subjects().k53(), !k53);
     QTest::keyClick(m_window, Qt::Key_Space);
