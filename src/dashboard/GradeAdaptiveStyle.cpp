@@ -60,8 +60,10 @@ int GradeAdaptiveStyle::gradeNumber(const QString &grade) {
     for (const QChar c : grade)
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) digits.append(c);
     bool ok = false;
-    const int number = digits.toInt(&ok);
-    return ok ? number : 6;
+    // A long run of digits is still a number (of the last group), not an unreadable text.
+    const qlonglong number = digits.toLongLong(&ok);
+    if (!ok) return 6;
+    return number > 12 ? 13 : int(number);
 }
 
 GradeAdaptiveStyle GradeAdaptiveStyle::fromGrade(const QString &grade) {

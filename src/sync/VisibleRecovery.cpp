@@ -10,6 +10,8 @@
 #include <algorithm>
 
 void setRecoveryWakeLock(WakeLock &wakeLock, bool on) {
+    // Switched off only when on: the runner and the leaving screen both ask, and one line says it.
+    if (!on && !wakeLock.isEnabled()) return;
     try {
         if (on)
             wakeLock.enable();

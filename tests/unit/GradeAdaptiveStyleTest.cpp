@@ -23,8 +23,8 @@ TEST(GradeAdaptiveStyle, OnlyTheDigitsOfTheGradeChooseTheStyle) {
         {"", kMiddle},        {"99999999999999999999", kMiddle}, // more than a whole number holds
         {"7", kSenior},       {"Graad 9", kSenior},
         {"0", kOther},        {"Grade 10", kOther},
-        {"12", kOther},       {"13", kOther}, // grade R as the server writes it: only the digits count
-        {"-5", kMiddle},
+        {"12", kOther},       {"13", kOther},         // grade R as the server writes it: only the digits count
+        {"-5", kMiddle},      {"1234567890", kOther}, // ten digits are still a number
     };
     for (const auto &c : cases)
         EXPECT_EQ(GradeAdaptiveStyle::fromGrade(c.grade), c.style) << c.grade;

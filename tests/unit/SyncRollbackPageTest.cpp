@@ -49,7 +49,7 @@ class ThrowingWakeLock final : public WakeLock {
 public:
     void enable() override { throw std::runtime_error("no session bus"); }
     void disable() override { throw std::runtime_error("no session bus"); }
-    bool isEnabled() const override { return false; }
+    bool isEnabled() const override { return true; } // on, and every switch fails
 };
 
 // The signed-in learner; language empty: no preferredlanguage at all.
