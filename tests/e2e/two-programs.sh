@@ -1,0 +1,107 @@
+# The run of a window test that drives two programs, each with its own session bus, secret store and
+# data folder, one window at a time: its clean-up, its time budget, and the helpers that wait for
+# log lines, press keys, read the window and start, drive and close a program. Sourced after
+# private-session.sh and window-test.sh, with $work, $here and $shots set.
+xvfb="" bus="" keyring="" bus2="" keyring2="" server="" admin="" learner=""
+# The whole run stops here, whatever is still to come, so the ctest time-out never has to.
+deadline=$((SECONDS + 420))
+
+cleanup() {
+  stop "$learner"; stop "$admin"; stop "$server"; stop "$keyring2"; stop "$bus2"; stop "$keyring"; stop "$bus"
+  stop "$xvfb"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+show_logs() {
+  for f in admin.err learner.err server.err keyring.err keyring2.err; do
+    [ -s "$work/$f" ] && { echo "--- $f"; tail -40 "$work/$f"; }
+  done
+}
+fail() { echo "FAILED: $*"; show_logs; exit 1; }
+budget() { # seconds: the bound of the next wait, cut to what is left of the whole run
+  local left=$((deadline - SECONDS))
+  [ "$left" -gt 0 ] || fail "the run took longer than its 420 s"
+  echo $(($1 < left ? $1 : left))
+}
+exited() { ! kill -0 "$1" 2>/dev/null; }
+# The program whose window the next steps drive: its name (admin or learner), its process, its window.
+who="" pid="" window=""
+logged() { grep -qxF "$1" "$work/$who.err" 2>/dev/null; }
+times_logged() { grep -cxF "$1" "$work/$who.err" 2>/dev/null; }
+logged_times() { [ "$(times_logged "$2")" -ge "$1" ] || exited "$pid"; }
+await_line() { # seconds, line, what failed [, how many times]: a line of the program's log, while it runs
+  wait_for "$(budget "$1")" logged_times "${4:-1}" "$2" && [ "$(times_logged "$2")" -ge "${4:-1}" ] ||
+    fail "$who: $3"
+}
+x() { timeout 10 xdotool "$@"; }
+key() { x key --delay 80 "$@" || fail "$who: pressing $*"; }
+type_text() { x type --delay 30 "$1" || fail "$who: typing $1"; }
+shot() { # name: the window as the user sees it
+  timeout 10 import -window "$window" "$work/$1.png" || fail "$who: no screenshot $1"
+  [ -z "$shots" ] || cp "$work/$1.png" "$shots/"
+}
+read_text() { # name: the words in a screenshot, light text on the dark theme turned black on white first;
+  # white text on a light button needs a higher threshold, set by threshold=85 before the call
+  timeout 10 convert "$work/$1.png" -colorspace Gray -threshold "${threshold:-50}%" -negate "$work/$1-ocr.png" &&
+    timeout 20 tesseract "$work/$1-ocr.png" - --psm 11 2>/dev/null | tr '\n' ' '
+}
+text=""
+shows() { # name, words...: the window shows all the words, and none of those written !word (read again
+  # while a transition or the handling of typed keys may still run)
+  local name=$1; shift
+  reads() {
+    shot "$name" && text=$(read_text "$name") || return 1
+    local word
+    for word in "$@"; do
+      if [[ "$word" == !* ]]; then
+        [[ "$text" != *"${word#!}"* ]] || return 1
+      else
+        [[ "$text" == *"$word"* ]] || return 1
+      fi
+    done
+  }
+  wait_for "$(budget 30)" reads "$@"
+}
+sanitizer_report() { grep -E 'ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:' "$1"; }
+
+# Mesa unloads its software driver before the leak check runs at exit; kept loaded, the leak check
+# sees the program as it ran.
+driver=$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1)
+start_client() { # name, runtime folder (its session bus), data folder: a program whose window the next steps drive
+  who=$1
+  env -u QT_QPA_PLATFORM ${driver:+LD_PRELOAD="$driver"} ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$2/bus" XDG_RUNTIME_DIR="$2" ZUV_SERVER_URL="$address" \
+    ZUV_PROBE_HOST=localhost ZUV_CONNECTION_KINDS=ethernet ZUV_DATA_DIR="$3" \
+    "$client_bin" >"$work/$who.out" 2>"$work/$who.err" &
+  pid=$!
+  eval "$who=$pid"
+  await_line 40 "zuv1: window ready" "the window did not show"
+  await_line 20 "zuv1: showing login/LoginScreen.qml" "the sign-in screen did not show"
+  window=$(x search --onlyvisible --pid "$pid" | head -n 1)
+  [ -n "$window" ] || fail "$who: no window of the program found"
+  x windowfocus --sync "$window" || fail "$who: the window did not take the focus"
+}
+drive() { # name: the next steps drive that program's window again
+  who=$1
+  pid=${!who}
+  window=$(x search --onlyvisible --pid "$pid" | head -n 1)
+  [ -n "$window" ] || fail "$who: no window of the program found"
+  x windowactivate --sync "$window" 2>/dev/null || x windowfocus --sync "$window" ||
+    fail "$who: the window did not take the focus"
+}
+sign_in() { # user name: typed into the focused user name field, Enter, the password, Enter
+  type_text "$1"
+  key Return
+  type_text "demo-pass-1"
+  key Return
+}
+close_client() { # as a user closes the window; the program ends by itself, cleanly
+  timeout 10 "$here/close-window.py" "$window" || fail "$who: the window could not be asked to close"
+  wait_for "$(budget 20)" exited "$pid" || fail "$who: the program did not end after its window was closed"
+  wait "$pid"; local rc=$?
+  eval "$who=''"
+  ! sanitizer_report "$work/$who.err" || fail "$who: a sanitizer report from the program"
+  [ "$rc" = 0 ] || fail "$who: the program ended with exit code $rc"
+  ! grep -E 'qrc:/.*(Error|Unable|Cannot|TypeError|ReferenceError)' "$work/$who.err" || fail "$who: QML warnings"
+}
