@@ -182,6 +182,25 @@ public:
     // the one time stamp given. All or nothing.
     void insertBooksIndexEntries(const QList<QVariantMap> &entries, const QString &createdAt);
 
+    // --- Multiple-choice questions and the exam selection (McqStore.cpp) ---
+    // A question is a lesson row of page type "mcq"; keeping it for the exam turns that into "exam",
+    // one way only. Subject and grade are compared exactly (case and spaces count). These throw their
+    // errors, except updatePageTypeToExam.
+
+    // The row ids of the subject's not yet kept questions of that grade, ascending.
+    QList<qint64> getMcqIdsForSubject(const QString &subject, const QString &grade);
+    // Every column of the lesson row with that id, or nothing.
+    std::optional<QVariantMap> getLessonDetailsById(qint64 id);
+    // Questions of the subject and grade not yet kept.
+    int getMcqCountForSubject(const QString &subject, const QString &grade);
+    // Questions of the subject and grade kept for the exam.
+    int getKeptCountForSubject(const QString &subject, const QString &grade);
+    // Turns the "mcq" row with that id into "exam": true when a row changed. An "exam" row or a missing
+    // id changes nothing; a database error is logged and answers false.
+    bool updatePageTypeToExam(qint64 id);
+    // Every kept question of the database (any user, grade or subject), oldest row id first.
+    QList<QVariantMap> getExamRecords();
+
     // Sync events, one row per user and event name. Errors are logged: empty, null or 0.
     QList<QVariantMap> getEventManagerEventsByUserId(qint64 userId);
     std::optional<QVariantMap> getEventManagerEventByName(qint64 userId, const QString &eventName);
