@@ -9,7 +9,9 @@
 #include "foundation/Navigator.h"
 #include "foundation/Routes.h"
 #include "login/LoginScreen.h"
+#include "mcq/McqReviewPage.h"
 #include "startup/StartupLoadingPage.h"
+#include "sync/ExamUploadPage.h"
 #include "sync/LessonsSyncPage.h"
 
 void registerAppRoutes(AppContext &context) {
@@ -19,6 +21,10 @@ void registerAppRoutes(AppContext &context) {
     navigator.registerRoute(routes::kLogin, [ctx] { return makePage<LoginScreen>(*ctx); });
     navigator.registerRoute(routes::kDashboard, [ctx] { return makePage<DashboardPage>(*ctx); });
     navigator.registerRoute(routes::kLessonsSync, [ctx] { return makePage<LessonsSyncPage>(*ctx); });
+    navigator.registerRoute(routes::kMcqReview,
+                            [ctx](const QString &subject) { return makePage<McqReviewPage>(*ctx, subject); });
+    navigator.registerRoute(routes::kExamUpload,
+                            [ctx](const QString &token) { return makePage<ExamUploadPage>(*ctx, token); });
     navigator.registerRoute(routes::kAdmin, [ctx] { return makePage<AdminDashboardPage>(*ctx); });
     navigator.registerRoute(routes::kAdminCreateProfile, [ctx] { return makePage<CreateNewProfilePage>(*ctx); });
     navigator.registerRoute(routes::kAdminUsers, [ctx] { return makePage<UsersListPage>(*ctx); });

@@ -136,9 +136,7 @@ void DashboardPage::openUpload() {
 }
 
 void DashboardPage::openMcqReview() {
-    // The MCQ review is pushed here, on this subject, once it exists.
-    const QString subject = mcqReviewSubject(context().userProvider());
-    Q_UNUSED(subject);
+    context().navigator().pushNamed(routes::kMcqReview, mcqReviewSubject(context().userProvider()));
 }
 
 void DashboardPage::logOut() {

@@ -25,15 +25,15 @@ int countQuestions(SQLite::Database &db, const QString &subject, const QString &
 } // namespace
 
 QList<qint64> DatabaseHelper::getMcqIdsForSubject(const QString &subject, const QString &grade) {
-    SQLite::Statement query(database(), "SELECT id FROM lessonslocal "
-                                        "WHERE studentgrade = ? AND lessonsubject = ? AND pagetype = ? ORDER BY id ASC");
+    SQLite::Statement query(database(),
+                            "SELECT id FROM lessonslocal "
+                            "WHERE studentgrade = ? AND lessonsubject = ? AND pagetype = ? ORDER BY id ASC");
     query.bind(1, grade.toStdString());
     query.bind(2, subject.toStdString());
     query.bind(3, kMcqPageType);
     QList<qint64> ids;
     while (query.executeStep()) {
-        if (!query.getColumn(0).isNull())
-            ids.append(query.getColumn(0).getInt64());
+        if (!query.getColumn(0).isNull()) ids.append(query.getColumn(0).getInt64());
     }
     zlog::line("Found " + QString::number(ids.size()) + " MCQ records for subject " + subject);
     return ids;

@@ -4,6 +4,16 @@
 
 void Navigator::registerRoute(const QString &name, PageFactory factory) { m_routes.insert(name, std::move(factory)); }
 
+void Navigator::registerRoute(const QString &name, PageFactoryWithArgument factory) {
+    m_routesWithArgument.insert(name, std::move(factory));
+}
+
+std::shared_ptr<Page> Navigator::make(const QString &route, const QString &argument) const {
+    auto it = m_routesWithArgument.constFind(route);
+    if (it == m_routesWithArgument.constEnd()) throw std::invalid_argument("Unknown route: " + route.toStdString());
+    return (*it)(argument);
+}
+
 std::shared_ptr<Page> Navigator::make(const QString &route) const {
     auto it = m_routes.constFind(route);
     if (it == m_routes.constEnd()) throw std::invalid_argument("Unknown route: " + route.toStdString());
@@ -49,6 +59,7 @@ void Navigator::replaceAll(std::shared_ptr<Page> page) {
 }
 
 void Navigator::pushNamed(const QString &route) { push(make(route)); }
+void Navigator::pushNamed(const QString &route, const QString &argument) { push(make(route, argument)); }
 void Navigator::replaceNamed(const QString &route) { replace(make(route)); }
 void Navigator::replaceAllNamed(const QString &route) { replaceAll(make(route)); }
 

@@ -16,15 +16,19 @@ class Navigator : public QObject {
 
 public:
     using PageFactory = std::function<std::shared_ptr<Page>()>;
+    // A screen that opens on one value (the MCQ review on a subject, the upload with its token).
+    using PageFactoryWithArgument = std::function<std::shared_ptr<Page>(const QString &argument)>;
 
     void registerRoute(const QString &name, PageFactory factory);
-    bool hasRoute(const QString &name) const { return m_routes.contains(name); }
+    void registerRoute(const QString &name, PageFactoryWithArgument factory);
+    bool hasRoute(const QString &name) const { return m_routes.contains(name) || m_routesWithArgument.contains(name); }
 
     void push(std::shared_ptr<Page> page);
     void pop();
     void replace(std::shared_ptr<Page> page);
     void replaceAll(std::shared_ptr<Page> page);
     void pushNamed(const QString &route);
+    void pushNamed(const QString &route, const QString &argument);
     void replaceNamed(const QString &route);
     void replaceAllNamed(const QString &route);
 
@@ -45,8 +49,10 @@ signals:
 
 private:
     std::shared_ptr<Page> make(const QString &route) const;
+    std::shared_ptr<Page> make(const QString &route, const QString &argument) const;
     void unmount(const std::shared_ptr<Page> &page);
 
     std::vector<std::shared_ptr<Page>> m_stack;
     QHash<QString, PageFactory> m_routes;
+    QHash<QString, PageFactoryWithArgument> m_routesWithArgument;
 };

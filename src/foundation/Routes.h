@@ -13,6 +13,11 @@ inline const QString kDashboard = QStringLiteral("/dashboard"); // DashboardPage
 inline const QString kAdmin = QStringLiteral("/admin");         // AdminDashboardPage, an administrator's home
 // The lesson download, pushed on top of the learner's home.
 inline const QString kLessonsSync = QStringLiteral("/lessons-sync"); // LessonsSyncPage
+// The MCQ review, pushed on top of the learner's home; its argument is the subject to open on.
+inline const QString kMcqReview = QStringLiteral("/mcq-review"); // McqReviewPage
+// The exam upload, pushed on top of the learner's home; its argument is the token of the upload
+// sign-in, which lives only in that page.
+inline const QString kExamUpload = QStringLiteral("/exam-upload"); // ExamUploadPage
 // The administrator's screens, each pushed on top of the administrator's home.
 inline const QString kAdminCreateProfile = QStringLiteral("/admin/create-profile"); // CreateNewProfilePage
 inline const QString kAdminUsers = QStringLiteral("/admin/users");                  // UsersListPage

@@ -229,10 +229,18 @@ QCoro::Task<qint64> ApiService::getZuvLessonsTotalCount(QString preferredlanguag
 }
 
 QCoro::Task<QVariantMap> ApiService::updateZuvLesson(QVariantMap body, qint64 lessonId, QString token) {
+    return _updateZuvLesson(QJsonDocument(QJsonObject::fromVariantMap(body)).toJson(QJsonDocument::Compact), lessonId,
+                            std::move(token));
+}
+
+QCoro::Task<QVariantMap> ApiService::updateZuvLessonInOrder(OrderedFields body, qint64 lessonId, QString token) {
+    return _updateZuvLesson(http::orderedObject(body), lessonId, std::move(token));
+}
+
+QCoro::Task<QVariantMap> ApiService::_updateZuvLesson(QByteArray json, qint64 lessonId, QString token) {
     const QUrl url(m_baseUrl + QStringLiteral("/zuvlessons/v1/zuvlessons/") + QString::number(lessonId));
     zlog::line(QStringLiteral("Updating Zuv Lesson: ") + url.toString());
     const QNetworkRequest request = _request(url, false, token);
-    const QByteArray json = QJsonDocument(QJsonObject::fromVariantMap(body)).toJson(QJsonDocument::Compact);
     const http::Answer answer =
         co_await _send(QStringLiteral("updateZuvLesson"), request, "PUT", json, m_timeouts.update);
 

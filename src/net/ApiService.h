@@ -61,8 +61,12 @@ public:
     QCoro::Task<qint64> getZuvLessonsTotalCount(QString preferredlanguage, QString studentGrade, QString token,
                                                 qint64 updatedAfter);
     QCoro::Task<QVariantMap> updateZuvLesson(QVariantMap body, qint64 lessonId, QString token);
+    // The same with the body's keys sent in the given order (a QVariantMap sends them sorted).
+    using OrderedFields = std::vector<std::pair<QString, QJsonValue>>;
+    QCoro::Task<QVariantMap> updateZuvLessonInOrder(OrderedFields body, qint64 lessonId, QString token);
 
 private:
+    QCoro::Task<QVariantMap> _updateZuvLesson(QByteArray json, qint64 lessonId, QString token);
     QNetworkRequest _request(const QUrl &url, bool isLogin, const QString &token) const;
     QUrl _lessonsUrl(bool countOnly, const QString &preferredlanguage, const QString &studentGrade,
                      qint64 updatedAfter) const;

@@ -4,6 +4,7 @@
 #include "TestContext.h"
 #include "foundation/Navigator.h"
 #include "login/LoginScreen.h"
+#include "mcq/McqReviewPage.h"
 #include "session/SyncInfoProvider.h"
 #include "session/UserProvider.h"
 #include "sync/LessonsSyncPage.h"
@@ -240,9 +241,15 @@ TEST_F(DashboardController, LastSyncShowsTheCompletionTrackInLocalTimeOrADash) {
     EXPECT_EQ(page->lastSyncText(), "-");
 }
 
-TEST_F(DashboardController, DownloadOpensOnTopAndTheOtherCardsWaitForTheirFlows) {
-    setUser({{"username", "anna7"}});
-    for (int index : {1, 2, 3, 4, -1}) {
+TEST_F(DashboardController, DownloadAndReviewOpenOnTopAndTheOtherCardsWaitForTheirFlows) {
+    setUser({{"username", "anna7"}, {"subject1", "Wiskunde"}});
+    page->tapItem(2);
+    ASSERT_EQ(t->navigator().depth(), 2);
+    ASSERT_NE(t->navigator().top<McqReviewPage>(), nullptr);
+    EXPECT_EQ(t->navigator().top<McqReviewPage>()->selectedSubject(), "Wiskunde");
+    t->navigator().pop();
+
+    for (int index : {1, 3, 4, -1}) {
         page->tapItem(index);
         EXPECT_EQ(t->navigator().depth(), 1) << index;
         EXPECT_EQ(t->navigator().top<DashboardPage>(), page.get());

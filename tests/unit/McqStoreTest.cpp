@@ -1,7 +1,7 @@
 // The question store: which rows count as questions of a subject, keeping them for the exam, and the
 // exam selection read back for the upload.
-#include "StoreFixture.h"
 #include "LogCapture.h"
+#include "StoreFixture.h"
 
 namespace {
 
