@@ -51,6 +51,8 @@ QCoro::Task<RecoveryOutcome> runVisibleRecovery(AppContext &context, StillShown 
     RecoveryPipeline pipeline(context, RecoveryPipeline::Runner::Visible, screen, afrikaans, progress);
     progress(0, recovery_text::phase(RecoveryPhase::Initializing, afrikaans));
 
+    // Where the run is, for the log line of an unexpected failure (the stack of its line).
+    QString step = QStringLiteral("reading the signed-in user");
     try {
         const std::optional<qint64> userId = user.userId();
         const std::optional<QString> grade = user.studentGrade();
@@ -60,6 +62,7 @@ QCoro::Task<RecoveryOutcome> runVisibleRecovery(AppContext &context, StillShown 
             co_return outcome;
         }
         progress(0, QString());
+        step = QStringLiteral("reading the recovery marker");
         const std::optional<QVariantMap> marker = context.database().getSyncRecovery();
         if (!marker) {
             pipeline.log(QStringLiteral("No sync_recovery record found"));
@@ -67,10 +70,12 @@ QCoro::Task<RecoveryOutcome> runVisibleRecovery(AppContext &context, StillShown 
             co_return outcome;
         }
         progress(10, QString());
+        step = QStringLiteral("running the recovery of ") + marker->value(QStringLiteral("page_name")).toString();
         const RecoveryPipeline::Result result = co_await pipeline.dispatch(*marker, *userId, grade, user);
         switch (result.kind) {
         case RecoveryPipeline::Result::Kind::Succeeded:
             progress(95, recovery_text::phase(RecoveryPhase::Finalizing, afrikaans));
+            step = QStringLiteral("marking the sync events successful");
             co_await pipeline._setAllEventManagerStatusesToSuccess(*userId);
             progress(100, QString());
             outcome.kind = result.rollback ? Kind::RolledBack : Kind::Rebuilt;
@@ -87,7 +92,7 @@ QCoro::Task<RecoveryOutcome> runVisibleRecovery(AppContext &context, StillShown 
         case RecoveryPipeline::Result::Kind::NotRun: break;
         }
     } catch (const std::exception &e) {
-        pipeline.log("Catastrophic error during recovery: " + errorText(e));
+        pipeline.log("Catastrophic error during recovery: " + errorText(e) + "\nat " + step);
         outcome.kind = Kind::Error;
         outcome.message = recovery_text::recoveryFailed(afrikaans);
     }

@@ -339,7 +339,11 @@ TEST_F(RecoveryPipelineTest, AnErrorOutsideTheStagesFailsTheRepair) {
     const RecoveryOutcome outcome = visible(observer);
     EXPECT_EQ(outcome.kind, RecoveryOutcome::Kind::Error);
     EXPECT_EQ(outcome.message, "Recovery failed. Please contact ZUV support.");
-    EXPECT_FALSE(log.matching("SyncRollbackPage: Catastrophic error during recovery: no such table").isEmpty());
+    const QStringList catastrophic =
+        log.matching("SyncRollbackPage: Catastrophic error during recovery: no such table");
+    ASSERT_EQ(catastrophic.size(), 1);
+    EXPECT_TRUE(catastrophic.first().endsWith("\nat reading the recovery marker"))
+        << catastrophic.first().toStdString();
     EXPECT_FALSE(m_ctx.wakeLock().isEnabled());
 }
 
