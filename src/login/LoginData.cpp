@@ -12,6 +12,7 @@
 #include "platform/Connectivity.h"
 #include "platform/SecureStorage.h"
 #include "session/EventManagerProvider.h"
+#include "session/SignedOutMark.h"
 #include "session/SyncInfoProvider.h"
 #include "session/UserProvider.h"
 
@@ -336,6 +337,7 @@ QCoro::Task<> LoginData::_runProfileStep(Attempts &state, StillShown screen, qin
         // The session holds the profile as the cache does: user_id an integer, every other value text.
         UserProvider &users = m_context.userProvider();
         users.setUser(db.getZuvUserMap(userId), token);
+        signed_out::clear(m_context.preferences());
 
         if (const std::optional<QVariantMap> tracker = db.getDayTrackerData(userId)) {
             users.setDayTrackerFromDb(*tracker);

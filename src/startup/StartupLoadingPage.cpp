@@ -10,6 +10,7 @@
 #include "foundation/Routes.h"
 #include "platform/SecureStorage.h"
 #include "session/EventManagerProvider.h"
+#include "session/SignedOutMark.h"
 #include "session/SyncInfoProvider.h"
 #include "session/UserProvider.h"
 #include "sync/SilentRecovery.h"
@@ -61,6 +62,13 @@ QCoro::Task<> StartupLoadingPage::_initializeAppDataAndNavigate() {
         if (users.isEmpty()) {
             log("No local users found in SQLite.");
             log("Navigating to login - no previous user.");
+            app.navigator().replaceNamed(routes::kLogin);
+            co_return;
+        }
+        // The cached profile of a user who signed out stays for their next sign-in; it does not sign
+        // them in again.
+        if (signed_out::isSet(app.preferences())) {
+            log("Last user signed out. Navigating to login.");
             app.navigator().replaceNamed(routes::kLogin);
             co_return;
         }

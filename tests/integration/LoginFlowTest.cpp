@@ -3,6 +3,7 @@
 #include "LogCapture.h"
 #include "SignInFixture.h"
 #include "foundation/DialogService.h"
+#include "session/SignedOutMark.h"
 #include "session/UserProvider.h"
 
 #include <QSignalSpy>
@@ -28,6 +29,7 @@ TEST_F(LoginFlow, EmptyFieldsSendNothing) {
 
 TEST_F(LoginFlow, SuccessCachesTheProfileAndStoresTheCredentials) {
     LogCapture log;
+    signed_out::set(t->preferences()); // a previous user signed out on this device
     const auto result = signIn(" Learner.AF7 ");
     ASSERT_TRUE(result);
     EXPECT_TRUE(result->value("success").toBool());
@@ -47,6 +49,7 @@ TEST_F(LoginFlow, SuccessCachesTheProfileAndStoresTheCredentials) {
     EXPECT_EQ(users.activeDay(), 1);
     EXPECT_EQ(users.totalLessonDays(), std::nullopt) << "no lessons downloaded yet";
     EXPECT_EQ(t->connectivity().lookedUpHosts, QStringList{"probe.zuv1.test"});
+    EXPECT_FALSE(signed_out::isSet(t->preferences())) << "the next start restores this user";
 
     // Neither the token nor the password nor the learner's personal data reaches the log.
     const QString all = log.joined();

@@ -10,6 +10,7 @@
 #include "foundation/Navigator.h"
 #include "login/LoginScreen.h"
 #include "session/EventManagerProvider.h"
+#include "session/SignedOutMark.h"
 #include "session/SyncInfoProvider.h"
 #include "session/UserProvider.h"
 
@@ -63,7 +64,8 @@ struct RouteCase {
     bool tokenStored;
     QString screen; // "login", "dashboard" or "admin"
     std::optional<qint64> sessionUser;
-    QStringList lines; // among the log lines, in this order
+    QStringList lines;      // among the log lines, in this order
+    bool signedOut = false; // the last user signed out on this device
 };
 
 class StartupRouting : public StartupTest, public ::testing::WithParamInterface<RouteCase> {};
@@ -73,6 +75,7 @@ TEST_P(StartupRouting, ReachesTheHomeOfTheCachedRole) {
     for (const QVariantMap &user : c.users)
         db().insertZuvUser(user);
     if (c.tokenStored) storeToken();
+    if (c.signedOut) signed_out::set(t.preferences());
 
     startUp();
 
@@ -138,6 +141,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "admin",
                   3,
                   {P + "Admin user detected. Navigating to AdminDashboardPage."}},
+        // Signing out keeps the profile for the next sign-in; a restart does not sign the user in again.
+        RouteCase{"SignedOutUserIsNotRestored",
+                  {cachedUser(12, "anna", "um_user")},
+                  false,
+                  "login",
+                  std::nullopt,
+                  {P + "No token found in secure storage.", P + "Last user signed out. Navigating to login."},
+                  true},
         RouteCase{"LockedProfileRefused", {cachedUser(12, "anna", "um_closed")}, true, "login", std::nullopt, {}},
         // Rows come back by user_id; the first one returned is the user.
         RouteCase{"SeveralRowsTheFirstIsUsed",
