@@ -103,8 +103,8 @@ const QHash<QString, int> &requiredTotals() {
     return table;
 }
 
-// The 43 keys of a correction, in the order they are sent. The four after "preferredlanguage" are
-// not row values: the question's problem flag (no such column) and the two time stamps.
+// The first 40 of the 43 keys of a correction, in the order they are sent, each the row's value; the
+// last three (the question's problem flag, which has no column, and the two time stamps) follow.
 const char *const kCorrectionRowKeys[] = {"daynr",
                                           "imagefilelocal",
                                           "startdate",
