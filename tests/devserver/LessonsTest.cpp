@@ -101,8 +101,10 @@ TEST_F(LessonsTest, EveryGradeAndLanguageHasLessonsForTheSubjectsLearnersHold) {
     }
 }
 
+// Corrections come from an administrator; learners download them.
 TEST_F(LessonsTest, UpdateRecordsFieldsAndRaisesUpdatedAboveEveryLesson) {
     const QByteArray token = tokenOf("learner.af7");
+    const QByteArray admin = tokenOf("admin");
     const QList<QJsonObject> before = collectLessons("7", "Afrikaans", token);
     ASSERT_GT(before.size(), 2);
     const qint64 top = before.last().value("updated").toInteger();
@@ -116,7 +118,7 @@ TEST_F(LessonsTest, UpdateRecordsFieldsAndRaisesUpdatedAboveEveryLesson) {
                              {"optiontexte", ""},           {"optiontextf", ""},
                              {"lessonstatus", "completed"}, {"html", "<p>Klaar</p>"}};
     const DevServer::Reply put =
-        send("PUT", QStringLiteral("/wp-json/zuvlessons/v1/zuvlessons/%1").arg(firstId), change, token);
+        send("PUT", QStringLiteral("/wp-json/zuvlessons/v1/zuvlessons/%1").arg(firstId), change, admin);
     ASSERT_EQ(put.status, 200) << put.body.toStdString();
     const QJsonObject updated = jsonObject(put);
     expectLessonShape(updated);
@@ -132,16 +134,16 @@ TEST_F(LessonsTest, UpdateRecordsFieldsAndRaisesUpdatedAboveEveryLesson) {
 
     // A second change goes above the first; a bad value changes nothing.
     const DevServer::Reply second = send("PUT", QStringLiteral("/wp-json/zuvlessons/v1/zuvlessons/%1").arg(secondId),
-                                         {{"lessonstatus", "busy"}}, token);
+                                         {{"lessonstatus", "busy"}}, admin);
     ASSERT_EQ(second.status, 200);
     EXPECT_GT(jsonObject(second).value("updated").toInteger(), updated.value("updated").toInteger());
     EXPECT_EQ(send("PUT", QStringLiteral("/wp-json/zuvlessons/v1/zuvlessons/%1").arg(secondId),
-                   {{"daynr", "not a number"}, {"lessonstatus", "lost"}}, token)
+                   {{"daynr", "not a number"}, {"lessonstatus", "lost"}}, admin)
                   .status,
               400);
     EXPECT_EQ(server
                   .http("PUT", QStringLiteral("/wp-json/zuvlessons/v1/zuvlessons/%1").arg(secondId), "{not json",
-                        bearer(token))
+                        bearer(admin))
                   .status,
               400);
 
@@ -167,6 +169,7 @@ QList<int> idsOf(const QList<QJsonObject> &lessons) {
 // whole table, so a page that ends inside a run of equal times cannot hide the rest of the run.
 TEST_F(LessonsTest, WalkWithoutLanguageLosesNoLessonAtPageBoundaries) {
     const QByteArray token = tokenOf("learner.af7");
+    const QByteArray admin = tokenOf("admin");
     auto totalOf = [&](qint64 updatedAfter) {
         const QJsonArray one = jsonObject(get(lessonsPath("7", "", updatedAfter, 1, 1), token)).value("data").toArray();
         return one.isEmpty() ? 0 : one.first().toObject().value("total_count").toInteger(-1);
@@ -186,7 +189,7 @@ TEST_F(LessonsTest, WalkWithoutLanguageLosesNoLessonAtPageBoundaries) {
             jsonObject(get(lessonsPath("7", language, 0, 1, written.size() + 1), token)).value("data").toArray();
         ASSERT_EQ(first.size(), 1);
         const int id = first.first().toObject().value("id").toInt();
-        const DevServer::Reply put = send("PUT", lessonRoute(id), {{"lessonstatus", "completed"}}, token);
+        const DevServer::Reply put = send("PUT", lessonRoute(id), {{"lessonstatus", "completed"}}, admin);
         ASSERT_EQ(put.status, 200) << put.body.toStdString();
         written << id;
     }
@@ -202,7 +205,7 @@ TEST_F(LessonsTest, WalkWithoutLanguageLosesNoLessonAtPageBoundaries) {
     const QList<QJsonObject> walk = collectLessons("7", "", token, 0, 100, [&](int pages) {
         if (pages != 1) return;
         for (const int id : {seen, notYetSeen})
-            EXPECT_EQ(send("PUT", lessonRoute(id), {{"lessonstatus", "busy"}}, token).status, 200);
+            EXPECT_EQ(send("PUT", lessonRoute(id), {{"lessonstatus", "busy"}}, admin).status, 200);
     });
     ASSERT_EQ(walk.size(), seeded.size() + 1);
     QMap<int, int> timesSeen;
