@@ -3,6 +3,9 @@
 
 #include <QMap>
 
+#include <algorithm>
+#include <string_view>
+
 namespace {
 
 using LessonsTest = DevServerTest;
@@ -94,11 +97,44 @@ TEST_F(LessonsTest, EveryGradeAndLanguageHasLessonsForTheSubjectsLearnersHold) {
                 EXPECT_GT(l.value("html").toString().size(), 200);
             }
         }
+        const bool fewQuestionsGroup = QString::fromUtf8(account.grade) == zuv::demo::kFewQuestionsGrade &&
+                                       QString::fromUtf8(account.language) == zuv::demo::kFewQuestionsLanguage;
         for (const QString &subject : normalisedSubjects(account)) {
-            EXPECT_GE(pagesBySubject[subject]["mcq"], 25) << subject.toStdString();
-            EXPECT_GE(pagesBySubject[subject]["lesson"], 10) << subject.toStdString();
+            SCOPED_TRACE(subject.toStdString());
+            // One subject has fewer questions than the 25 the review asks for, but some.
+            if (fewQuestionsGroup && subject == zuv::demo::kFewQuestionsSubject) {
+                EXPECT_EQ(pagesBySubject[subject]["mcq"], 3 * zuv::demo::kFewQuestionsDays);
+                EXPECT_LT(pagesBySubject[subject]["mcq"], 25);
+            } else {
+                EXPECT_EQ(pagesBySubject[subject]["mcq"], 30);
+            }
+            EXPECT_EQ(pagesBySubject[subject]["lesson"], 30);
         }
     }
+}
+
+// The review learner's first subject (the one the dashboard opens the review on) has more
+// questions than a subject asks for; another of her subjects has fewer.
+TEST_F(LessonsTest, TheReviewLearnersFirstSubjectHasThirtyQuestionsAndAnotherFewerThanTwentyFive) {
+    const auto account = std::find_if(zuv::demo::kAccounts.begin(), zuv::demo::kAccounts.end(), [](const auto &a) {
+        return std::string_view(a.username) == zuv::demo::kReviewLearner;
+    });
+    ASSERT_NE(account, zuv::demo::kAccounts.end());
+    const QByteArray token = tokenOf(zuv::demo::kReviewLearner);
+    const QJsonObject profile = jsonObject(get(QStringLiteral("/wp-json/quelto/v1/users/%1").arg(account->id), token));
+    const QString grade = profile.value("studentgrade").toString();
+    const QString language = profile.value("preferredlanguage").toString();
+    QMap<QString, int> questions;
+    for (const QJsonObject &l : collectLessons(grade, language, token))
+        if (l.value("pagetype") == "mcq") ++questions[l.value("lessonsubject").toString()];
+
+    EXPECT_GE(questions.value(profile.value("subject1").toString()), 30);
+    int fewer = 0;
+    for (int slot = 2; slot <= 14; ++slot) {
+        const int n = questions.value(profile.value(QStringLiteral("subject%1").arg(slot)).toString());
+        if (n > 0 && n < 25) ++fewer;
+    }
+    EXPECT_EQ(fewer, 1);
 }
 
 // Corrections come from an administrator; learners download them.
