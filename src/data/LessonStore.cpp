@@ -81,7 +81,10 @@ private:
 // Binds one Lesson's row values by position, in the order of Lesson::rowKeys().
 class LessonRowBinder {
 public:
-    explicit LessonRowBinder(SQLite::Statement &statement) : m_statement(statement) {}
+    // One buffer per column, made once: a buffer never moves while SQLite holds its address (a short
+    // string lives inside its std::string, so a growing vector would move it).
+    explicit LessonRowBinder(SQLite::Statement &statement)
+        : m_statement(statement), m_buffers(std::size_t(Lesson::rowKeys().size())) {}
 
     void bind(const Lesson &l) {
         m_next = 0;
@@ -146,8 +149,7 @@ public:
 private:
     // The text as UTF-8 in the next buffer of the row.
     const std::string &encoded(const QString &text) {
-        if (m_next == m_buffers.size()) m_buffers.emplace_back();
-        std::string &buffer = m_buffers[m_next++];
+        std::string &buffer = m_buffers.at(m_next++);
         // Stateless: a lone surrogate at the end is replaced, as QString::toUtf8 does.
         QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
         buffer.resize(std::size_t(encoder.requiredSpace(text.size())));
