@@ -455,12 +455,16 @@ private:
     int m_over50 = 0;
 };
 
+// Serves the event loop until the condition holds or ms have passed. Between events the thread sleeps,
+// as in the program's own event loop: a wait that polled would spin the UI thread at full speed and
+// take the cores from the network thread and the server the flow is waiting for.
 bool waitUntil(const std::function<bool()> &condition, int ms) {
-    QElapsedTimer t;
-    t.start();
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.start(ms);
     while (!condition()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (!deadline.isActive()) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

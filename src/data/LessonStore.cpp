@@ -8,8 +8,11 @@
 #include "foundation/Errors.h"
 #include "foundation/Logging.h"
 
+#include <QStringEncoder>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -75,6 +78,91 @@ private:
     SQLite::Statement &m_statement;
 };
 
+// Binds one Lesson's row values by position, in the order of Lesson::rowKeys().
+class LessonRowBinder {
+public:
+    // One buffer per column, made once: a buffer never moves while SQLite holds its address (a short
+    // string lives inside its std::string, so a growing vector would move it).
+    explicit LessonRowBinder(SQLite::Statement &statement)
+        : m_statement(statement), m_buffers(std::size_t(Lesson::rowKeys().size())) {}
+
+    void bind(const Lesson &l) {
+        m_next = 0;
+        int at = 0;
+        const auto integer = [&](const std::optional<qint64> &value) {
+            ++at;
+            if (value)
+                m_statement.bind(at, static_cast<int64_t>(*value));
+            else
+                m_statement.bind(at);
+        };
+        const auto text = [&](const std::optional<QString> &value) {
+            ++at;
+            if (value)
+                m_statement.bindNoCopy(at, encoded(*value));
+            else
+                m_statement.bind(at);
+        };
+        integer(l.daynr);
+        text(l.imagefilelocal);
+        text(l.startdate);
+        integer(l.lessonpartnr);
+        text(l.enddate);
+        text(l.lessonsubject);
+        text(l.soundurl);
+        text(l.imageurl);
+        text(l.soundfile);
+        text(l.html);
+        text(l.lessonpartid);
+        text(l.lessonstatus);
+        text(l.lessonquestion);
+        text(l.optiontexta);
+        text(l.optiontextb);
+        text(l.optiontextc);
+        text(l.optiontextd);
+        text(l.optiontexte);
+        text(l.optiontextf);
+        text(l.correctanswer);
+        text(l.selectedoption);
+        integer(l.amountoflessonparts);
+        text(l.studentgrade);
+        integer(l.timerequired);
+        text(l.imagename);
+        text(l.soundname);
+        integer(l.idonserver);
+        integer(l.userid);
+        text(l.pagetype);
+        integer(l.syncfilterdate);
+        integer(l.userCanPrint);
+        integer(l.pagenr);
+        integer(l.chapterNumber);
+        text(l.chapterName);
+        integer(l.subChapterNumber);
+        text(l.subChapterName);
+        integer(l.sectionNumber);
+        text(l.sectionName);
+        integer(l.subsectionNumber);
+        text(l.subsectionName);
+        Q_ASSERT(at == Lesson::rowKeys().size());
+    }
+
+private:
+    // The text as UTF-8 in the next buffer of the row.
+    const std::string &encoded(const QString &text) {
+        std::string &buffer = m_buffers.at(m_next++);
+        // Stateless: a lone surrogate at the end is replaced, as QString::toUtf8 does.
+        QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+        buffer.resize(std::size_t(encoder.requiredSpace(text.size())));
+        char *end = encoder.appendToBuffer(buffer.data(), text);
+        buffer.resize(std::size_t(end - buffer.data()));
+        return buffer;
+    }
+
+    SQLite::Statement &m_statement;
+    std::vector<std::string> m_buffers;
+    std::size_t m_next = 0;
+};
+
 } // namespace
 
 void DatabaseHelper::batchUpsertLessons(const QList<QVariantMap> &rows) {
@@ -111,6 +199,11 @@ SQLite::Statement &DatabaseHelper::_lessonUpsertStatement() {
 void DatabaseHelper::batchUpsertLessons(const QList<Lesson> &lessons) {
     SQLite::Database &db = database();
     SQLite::Statement &upsert = _lessonUpsertStatement();
+    // The lesson's fields are bound straight from the Lesson, with the values rowValues() gives (a
+    // present text as text, also when empty; an absent value as NULL), without a list of variants per
+    // lesson. The texts are encoded into buffers that live across the rows, so a page of rows reuses
+    // them; SQLite reads them in place until the row is stepped.
+    LessonRowBinder binder(upsert);
     SQLite::Transaction transaction(db);
     for (const Lesson &lesson : lessons) {
         if (!lesson.idonserver) {
@@ -118,9 +211,7 @@ void DatabaseHelper::batchUpsertLessons(const QList<Lesson> &lessons) {
             continue;
         }
         ResetAfterUse use(upsert);
-        const QVariantList values = lesson.rowValues();
-        for (int i = 0; i < values.size(); ++i)
-            rowmaps::bind(upsert, i + 1, values[i]);
+        binder.bind(lesson);
         upsert.exec();
     }
     transaction.commit();

@@ -80,8 +80,8 @@ QUrl ApiService::_lessonsUrl(bool countOnly, const QString &preferredlanguage, c
 }
 
 QCoro::Task<http::Answer> ApiService::_send(QString endpointName, QNetworkRequest request, QByteArray verb,
-                                            QByteArray body, std::chrono::milliseconds timeout) {
-    http::Answer answer = co_await http::send(*m_network, request, verb, body, timeout);
+                                            QByteArray body, std::chrono::milliseconds timeout, bool decodeNow) {
+    http::Answer answer = co_await http::send(*m_network, request, verb, body, timeout, decodeNow);
     _validateJsonResponse(answer, endpointName);
     co_return answer;
 }
@@ -92,9 +92,8 @@ bool ApiService::_isHtmlResponse(const http::Answer &answer) {
         return true;
     }
     // Case-sensitive on purpose: only these exact openings count.
-    const QString body = answer.body.trimmed();
     for (const char *opening : {"<!DOCTYPE", "<html", "<HTML", "<?xml"}) {
-        if (body.startsWith(QLatin1String(opening))) {
+        if (http::bodyStartsWith(answer, QLatin1String(opening))) {
             zlog::line(QStringLiteral("=== HTML RESPONSE DETECTED (Body starts with HTML) ==="));
             return true;
         }
@@ -102,8 +101,9 @@ bool ApiService::_isHtmlResponse(const http::Answer &answer) {
     return false;
 }
 
-void ApiService::_validateJsonResponse(const http::Answer &answer, const QString &endpointName) {
+void ApiService::_validateJsonResponse(http::Answer &answer, const QString &endpointName) {
     if (!_isHtmlResponse(answer)) return;
+    http::decodeText(answer);
     const QString rule = QStringLiteral("========================================");
     zlog::line(rule);
     zlog::line(QStringLiteral("NETWORK BLOCKING DETECTED"));
@@ -176,8 +176,10 @@ QCoro::Task<fastjson::LessonPage> ApiService::getZuvLessonsPage(QString preferre
     zlog::line(QStringLiteral("Requesting Zuv Lessons from: ") + url.toString());
     zlog::line(QStringLiteral("Cursor (updated_after): ") + QString::number(updatedAfter));
     const QNetworkRequest request = _request(url, false, token);
-    const http::Answer answer =
-        co_await _send(QStringLiteral("getZuvLessons"), request, "GET", QByteArray(), m_timeouts.lessons);
+    // The page is read from its bytes; the text, a full copy of a large answer, is decoded only for
+    // the messages of a failure.
+    http::Answer answer =
+        co_await _send(QStringLiteral("getZuvLessons"), request, "GET", QByteArray(), m_timeouts.lessons, false);
     const QString status = QString::number(answer.status);
 
     if (answer.status == 200) {
@@ -195,11 +197,13 @@ QCoro::Task<fastjson::LessonPage> ApiService::getZuvLessonsPage(QString preferre
             throw ClientError(QStringLiteral("Failed to parse Zuv Lessons: \"data\" field is not a list."));
         case Shape::Other: break;
         }
+        http::decodeText(answer);
         zlog::line(QStringLiteral("Zuv Lessons response was not a Map with a 'data' key: ") +
                    http::excerpt(answer.body));
         throw ClientError(QStringLiteral("Failed to parse Zuv Lessons: Unexpected response structure."));
     }
 
+    http::decodeText(answer);
     throwLoadFailure(answer, QStringLiteral("Zuv Lessons"), QStringLiteral("Unknown error getting Zuv Lessons."));
 }
 

@@ -70,11 +70,12 @@ private:
     QNetworkRequest _request(const QUrl &url, bool isLogin, const QString &token) const;
     QUrl _lessonsUrl(bool countOnly, const QString &preferredlanguage, const QString &studentGrade,
                      qint64 updatedAfter) const;
-    // Sends and applies the blocked-network check before anyone looks at the status.
+    // Sends and applies the blocked-network check before anyone looks at the status. With decodeNow
+    // false the body's text is left out until the caller needs it (http::decodeText).
     QCoro::Task<http::Answer> _send(QString endpointName, QNetworkRequest request, QByteArray verb, QByteArray body,
-                                    std::chrono::milliseconds timeout);
+                                    std::chrono::milliseconds timeout, bool decodeNow = true);
     static bool _isHtmlResponse(const http::Answer &answer);
-    static void _validateJsonResponse(const http::Answer &answer, const QString &endpointName);
+    static void _validateJsonResponse(http::Answer &answer, const QString &endpointName);
 
     QString m_baseUrl;
     Timeouts m_timeouts;

@@ -6,6 +6,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <simdjson.h>
 #include <stdexcept>
@@ -120,11 +121,28 @@ QString typeName(const QVariant &value) {
     }
 }
 
+// One parser is kept between pages: a page's parse then reuses the buffers of the page before it
+// instead of allocating and faulting in a few megabytes every time. Only one is kept, and only one
+// sized for an ordinary page, so a huge answer does not hold its memory afterwards. The program has
+// no worker threads; thread_local keeps this sound all the same.
+constexpr std::size_t kKeptParserCapacity = 4 * 1024 * 1024;
+thread_local std::unique_ptr<simdjson::dom::parser> t_spareParser;
+
+std::unique_ptr<simdjson::dom::parser> takeParser() {
+    if (t_spareParser) return std::move(t_spareParser);
+    return std::make_unique<simdjson::dom::parser>();
+}
+
+void giveBack(std::unique_ptr<simdjson::dom::parser> parser) {
+    if (parser && !t_spareParser && parser->capacity() <= kKeptParserCapacity) t_spareParser = std::move(parser);
+}
+
 } // namespace
 
 struct LessonPage::Impl {
-    // Owns the parsed document the items point into.
-    simdjson::dom::parser parser;
+    ~Impl() { giveBack(std::move(parser)); }
+    // Owns the parsed document the items point into; none until a page is read.
+    std::unique_ptr<simdjson::dom::parser> parser;
     bool parsed = false;
     std::vector<simdjson::dom::element> items;
     // read()'s values, when simdjson could not give them exactly.
@@ -169,8 +187,9 @@ Feed Feed::read(QByteArrayView json) {
     LessonPage::Impl &impl = *feed.page.m_impl;
     simdjson::dom::element root;
     simdjson::error_code error = simdjson::UNINITIALIZED;
+    impl.parser = takeParser();
     try {
-        error = impl.parser.parse(json.data(), size_t(json.size())).get(root);
+        error = impl.parser->parse(json.data(), size_t(json.size())).get(root);
         if (error == simdjson::SUCCESS) {
             checkExact(root, 0);
             impl.parsed = true;

@@ -91,7 +91,7 @@ QString jsonText(const QJsonValue &value) {
 } // namespace
 
 QCoro::Task<Answer> send(QNetworkAccessManager &manager, QNetworkRequest request, QByteArray verb, QByteArray body,
-                         std::optional<std::chrono::milliseconds> timeout) {
+                         std::optional<std::chrono::milliseconds> timeout, bool decodeNow) {
     const QUrl url = request.url();
     ReplyHolder reply(verb == "GET" ? manager.get(request) : manager.sendCustomRequest(request, verb, body));
 
@@ -117,7 +117,8 @@ QCoro::Task<Answer> send(QNetworkAccessManager &manager, QNetworkRequest request
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->hasRawHeader("Content-Type")) answer.contentType = QString::fromLatin1(reply->rawHeader("Content-Type"));
     answer.raw = reply->readAll();
-    answer.body = decodeBody(answer.raw, answer.contentType);
+    answer.decoded = false;
+    if (decodeNow) decodeText(answer);
     co_return answer;
 }
 
@@ -150,16 +151,46 @@ QString decodeBody(const QByteArray &body, const QString &contentType) {
     return QString::fromUtf8(body);
 }
 
-QByteArray utf8Body(const Answer &answer) {
+namespace {
+
+// Whether decoding the body changes nothing but its form: UTF-8 (declared, or no known charset) and
+// no byte-order mark, which a decoder drops.
+bool isPlainUtf8(const Answer &answer) {
     const QByteArray charset = charsetOf(answer.contentType);
     bool utf8 = charset.isEmpty();
     if (!utf8) {
         const QStringDecoder decoder(charset.constData());
         utf8 = !decoder.isValid() || QStringConverter::encodingForName(charset.constData()) == QStringConverter::Utf8;
     }
-    // A decoder drops a leading byte-order mark.
-    if (utf8 && !answer.raw.startsWith("\xEF\xBB\xBF")) return answer.raw;
-    return answer.body.toUtf8();
+    return utf8 && !answer.raw.startsWith("\xEF\xBB\xBF");
+}
+
+} // namespace
+
+void decodeText(Answer &answer) {
+    if (answer.decoded) return;
+    answer.body = decodeBody(answer.raw, answer.contentType);
+    answer.decoded = true;
+}
+
+QByteArray utf8Body(const Answer &answer) {
+    if (isPlainUtf8(answer)) return answer.raw;
+    return (answer.decoded ? answer.body : decodeBody(answer.raw, answer.contentType)).toUtf8();
+}
+
+bool bodyStartsWith(const Answer &answer, QLatin1StringView opening) {
+    if (!answer.decoded && isPlainUtf8(answer)) {
+        // QString::trimmed drops these ASCII spaces; other white space is not ASCII, and is left to
+        // the decoded text.
+        const QByteArray &raw = answer.raw;
+        qsizetype at = 0;
+        while (at < raw.size() && (raw[at] == ' ' || (raw[at] >= '\t' && raw[at] <= '\r')))
+            ++at;
+        if (at == raw.size() || uchar(raw[at]) < 0x80)
+            return QByteArrayView(raw).sliced(at).startsWith(QByteArrayView(opening.data(), opening.size()));
+    }
+    const QString body = answer.decoded ? answer.body : decodeBody(answer.raw, answer.contentType);
+    return body.trimmed().startsWith(opening);
 }
 
 QString excerpt(const QString &body) { return body.left(200) + QStringLiteral("..."); }

@@ -33,16 +33,26 @@ namespace http {
 struct Answer {
     int status = 0;
     QString contentType; // the "Content-Type" header as sent; null when there is none
-    QString body;        // decoded by the declared charset
+    QString body;        // decoded by the declared charset (only once decodeText ran, see send)
     QByteArray raw;      // the body's bytes as they arrived
+    bool decoded = true; // whether body holds the decoded text
 };
 
 // Sends one request and waits for its whole answer, at most `timeout` when one is given. An answer
 // of any status is returned as it is; a request that got no answer throws TransportError. Nothing
 // is retried here (Qt itself re-sends a request whose connection closed before any answer). The
 // manager must outlive the task.
+// With decodeNow false the body's text is left out (decoded false): a large answer read as bytes is
+// not copied into text; decodeText fills it in when it is needed after all.
 QCoro::Task<Answer> send(QNetworkAccessManager &manager, QNetworkRequest request, QByteArray verb, QByteArray body = {},
-                         std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+                         std::optional<std::chrono::milliseconds> timeout = std::nullopt, bool decodeNow = true);
+
+// Fills in the decoded body when send() left it out.
+void decodeText(Answer &answer);
+
+// What answer.body.trimmed().startsWith(opening) says for an ASCII opening, looking only at the first
+// bytes of a UTF-8 body whose text was left out.
+bool bodyStartsWith(const Answer &answer, QLatin1StringView opening);
 
 // The body as text, by the charset of the content type; UTF-8 when none is declared or it is unknown.
 QString decodeBody(const QByteArray &body, const QString &contentType);

@@ -27,6 +27,42 @@ TEST(HttpHelpersTest, DecodesTheBodyByItsDeclaredCharset) {
     }
 }
 
+// An answer whose text was left out is checked on its first bytes; it must say what the decoded
+// text says, also where only the decoded text can tell (white space outside ASCII, a byte-order
+// mark, another charset, bytes that are no UTF-8).
+TEST(HttpHelpersTest, OpeningOfAnUndecodedBodyReadsAsItsDecodedText) {
+    const QByteArray nbsp = QString(QChar(0x00A0)).toUtf8();
+    const QByteArray utf16 = QByteArray(reinterpret_cast<const char *>(u" <html>"), 14);
+    const struct Case {
+        const char *contentType;
+        QByteArray raw;
+        bool opens;
+    } cases[] = {
+        {"", "<html><body>", true},
+        {"text/plain", " \t\r\n\v\f<html>", true},
+        {"application/json; charset=UTF-8", nbsp + "<html>", true},
+        {"application/json", "\xEF\xBB\xBF<html>", true},
+        {"application/json; charset=UTF-16LE", utf16, true},
+        {"", "\x1F<html>", false},
+        {"", "<htm", false},
+        {"", "   ", false},
+        {"", "", false},
+        {"", "\xFF<html>", false},
+        {"", "{\"data\":\"<html>\"}", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.raw.toHex().toStdString());
+        http::Answer answer;
+        answer.contentType = QString::fromLatin1(c.contentType);
+        answer.raw = c.raw;
+        answer.decoded = false;
+        EXPECT_EQ(http::bodyStartsWith(answer, QLatin1String("<html")), c.opens);
+        http::decodeText(answer);
+        EXPECT_EQ(answer.body.trimmed().startsWith(QLatin1String("<html")), c.opens);
+        EXPECT_EQ(http::bodyStartsWith(answer, QLatin1String("<html")), c.opens);
+    }
+}
+
 TEST(HttpHelpersTest, ExcerptKeepsTwoHundredCharactersAndAlwaysEndsInDots) {
     const QString long300 = QString(200, QLatin1Char('a')) + QString(100, QLatin1Char('b'));
     EXPECT_EQ(http::excerpt(long300), QString(200, QLatin1Char('a')) + "...");
@@ -57,8 +93,8 @@ TEST(HttpHelpersTest, ValueTextReadsLikeTheServerWroteIt) {
         const char *json;
         const char *text;
     } cases[] = {
-        {"null", "null"},   {"\"x y\"", "x y"},   {"250", "250"},
-        {"2.5", "2.5"},     {"true", "true"},     {"[1,\"a\"]", "[1,\"a\"]"}, {"{\"k\":1}", "{\"k\":1}"},
+        {"null", "null"},           {"\"x y\"", "x y"},         {"250", "250"}, {"2.5", "2.5"}, {"true", "true"},
+        {"[1,\"a\"]", "[1,\"a\"]"}, {"{\"k\":1}", "{\"k\":1}"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.json);
