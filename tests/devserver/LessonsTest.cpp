@@ -3,6 +3,9 @@
 
 #include <QMap>
 
+#include <algorithm>
+#include <string_view>
+
 namespace {
 
 using LessonsTest = DevServerTest;
@@ -94,15 +97,50 @@ TEST_F(LessonsTest, EveryGradeAndLanguageHasLessonsForTheSubjectsLearnersHold) {
                 EXPECT_GT(l.value("html").toString().size(), 200);
             }
         }
+        const bool fewQuestionsGroup = QString::fromUtf8(account.grade) == zuv::demo::kFewQuestionsGrade &&
+                                       QString::fromUtf8(account.language) == zuv::demo::kFewQuestionsLanguage;
         for (const QString &subject : normalisedSubjects(account)) {
-            EXPECT_GE(pagesBySubject[subject]["mcq"], 25) << subject.toStdString();
-            EXPECT_GE(pagesBySubject[subject]["lesson"], 10) << subject.toStdString();
+            SCOPED_TRACE(subject.toStdString());
+            // One subject has fewer questions than the 25 the review asks for, but some.
+            if (fewQuestionsGroup && subject == zuv::demo::kFewQuestionsSubject) {
+                EXPECT_EQ(pagesBySubject[subject]["mcq"], 3 * zuv::demo::kFewQuestionsDays);
+                EXPECT_LT(pagesBySubject[subject]["mcq"], 25);
+            } else {
+                EXPECT_EQ(pagesBySubject[subject]["mcq"], 30);
+            }
+            EXPECT_EQ(pagesBySubject[subject]["lesson"], 30);
         }
     }
 }
 
+// The review learner's first subject (the one the dashboard opens the review on) has more
+// questions than a subject asks for; another of her subjects has fewer.
+TEST_F(LessonsTest, TheReviewLearnersFirstSubjectHasThirtyQuestionsAndAnotherFewerThanTwentyFive) {
+    const auto account = std::find_if(zuv::demo::kAccounts.begin(), zuv::demo::kAccounts.end(), [](const auto &a) {
+        return std::string_view(a.username) == zuv::demo::kReviewLearner;
+    });
+    ASSERT_NE(account, zuv::demo::kAccounts.end());
+    const QByteArray token = tokenOf(zuv::demo::kReviewLearner);
+    const QJsonObject profile = jsonObject(get(QStringLiteral("/wp-json/quelto/v1/users/%1").arg(account->id), token));
+    const QString grade = profile.value("studentgrade").toString();
+    const QString language = profile.value("preferredlanguage").toString();
+    QMap<QString, int> questions;
+    for (const QJsonObject &l : collectLessons(grade, language, token))
+        if (l.value("pagetype") == "mcq") ++questions[l.value("lessonsubject").toString()];
+
+    EXPECT_GE(questions.value(profile.value("subject1").toString()), 30);
+    int fewer = 0;
+    for (int slot = 2; slot <= 14; ++slot) {
+        const int n = questions.value(profile.value(QStringLiteral("subject%1").arg(slot)).toString());
+        if (n > 0 && n < 25) ++fewer;
+    }
+    EXPECT_EQ(fewer, 1);
+}
+
+// Corrections come from an administrator; learners download them.
 TEST_F(LessonsTest, UpdateRecordsFieldsAndRaisesUpdatedAboveEveryLesson) {
     const QByteArray token = tokenOf("learner.af7");
+    const QByteArray admin = tokenOf("admin");
     const QList<QJsonObject> before = collectLessons("7", "Afrikaans", token);
     ASSERT_GT(before.size(), 2);
     const qint64 top = before.last().value("updated").toInteger();
@@ -116,7 +154,7 @@ TEST_F(LessonsTest, UpdateRecordsFieldsAndRaisesUpdatedAboveEveryLesson) {
                              {"optiontexte", ""},           {"optiontextf", ""},
                              {"lessonstatus", "completed"}, {"html", "<p>Klaar</p>"}};
     const DevServer::Reply put =
-        send("PUT", QStringLiteral("/wp-json/zuvlessons/v1/zuvlessons/%1").arg(firstId), change, token);
+        send("PUT", QStringLiteral("/wp-json/zuvlessons/v1/zuvlessons/%1").arg(firstId), change, admin);
     ASSERT_EQ(put.status, 200) << put.body.toStdString();
     const QJsonObject updated = jsonObject(put);
     expectLessonShape(updated);
@@ -132,16 +170,16 @@ TEST_F(LessonsTest, UpdateRecordsFieldsAndRaisesUpdatedAboveEveryLesson) {
 
     // A second change goes above the first; a bad value changes nothing.
     const DevServer::Reply second = send("PUT", QStringLiteral("/wp-json/zuvlessons/v1/zuvlessons/%1").arg(secondId),
-                                         {{"lessonstatus", "busy"}}, token);
+                                         {{"lessonstatus", "busy"}}, admin);
     ASSERT_EQ(second.status, 200);
     EXPECT_GT(jsonObject(second).value("updated").toInteger(), updated.value("updated").toInteger());
     EXPECT_EQ(send("PUT", QStringLiteral("/wp-json/zuvlessons/v1/zuvlessons/%1").arg(secondId),
-                   {{"daynr", "not a number"}, {"lessonstatus", "lost"}}, token)
+                   {{"daynr", "not a number"}, {"lessonstatus", "lost"}}, admin)
                   .status,
               400);
     EXPECT_EQ(server
                   .http("PUT", QStringLiteral("/wp-json/zuvlessons/v1/zuvlessons/%1").arg(secondId), "{not json",
-                        bearer(token))
+                        bearer(admin))
                   .status,
               400);
 
@@ -167,6 +205,7 @@ QList<int> idsOf(const QList<QJsonObject> &lessons) {
 // whole table, so a page that ends inside a run of equal times cannot hide the rest of the run.
 TEST_F(LessonsTest, WalkWithoutLanguageLosesNoLessonAtPageBoundaries) {
     const QByteArray token = tokenOf("learner.af7");
+    const QByteArray admin = tokenOf("admin");
     auto totalOf = [&](qint64 updatedAfter) {
         const QJsonArray one = jsonObject(get(lessonsPath("7", "", updatedAfter, 1, 1), token)).value("data").toArray();
         return one.isEmpty() ? 0 : one.first().toObject().value("total_count").toInteger(-1);
@@ -186,7 +225,7 @@ TEST_F(LessonsTest, WalkWithoutLanguageLosesNoLessonAtPageBoundaries) {
             jsonObject(get(lessonsPath("7", language, 0, 1, written.size() + 1), token)).value("data").toArray();
         ASSERT_EQ(first.size(), 1);
         const int id = first.first().toObject().value("id").toInt();
-        const DevServer::Reply put = send("PUT", lessonRoute(id), {{"lessonstatus", "completed"}}, token);
+        const DevServer::Reply put = send("PUT", lessonRoute(id), {{"lessonstatus", "completed"}}, admin);
         ASSERT_EQ(put.status, 200) << put.body.toStdString();
         written << id;
     }
@@ -202,7 +241,7 @@ TEST_F(LessonsTest, WalkWithoutLanguageLosesNoLessonAtPageBoundaries) {
     const QList<QJsonObject> walk = collectLessons("7", "", token, 0, 100, [&](int pages) {
         if (pages != 1) return;
         for (const int id : {seen, notYetSeen})
-            EXPECT_EQ(send("PUT", lessonRoute(id), {{"lessonstatus", "busy"}}, token).status, 200);
+            EXPECT_EQ(send("PUT", lessonRoute(id), {{"lessonstatus", "busy"}}, admin).status, 200);
     });
     ASSERT_EQ(walk.size(), seeded.size() + 1);
     QMap<int, int> timesSeen;

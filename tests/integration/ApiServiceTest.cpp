@@ -7,6 +7,7 @@
 #include "foundation/Errors.h"
 #include "net/ApiService.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTcpServer>
@@ -127,9 +128,12 @@ TEST_F(ApiServiceTest, EveryRouteSendsItsRequestAndReturnsTheServersAnswerWithou
     EXPECT_EQ(total, first.value("total_count").toLongLong());
     EXPECT_GE(total, lessons.size());
 
+    // Changing a lesson takes an administrator's token; minted here, so no sign-in request is added.
     const qint64 lessonId = first.value("id").toLongLong();
+    const QString adminToken = QString::fromUtf8(server().makeToken(1, QDateTime::currentSecsSinceEpoch() + 3600));
     const QVariantMap updated = await(api.updateZuvLesson(
-        {{QStringLiteral("selectedoption"), QStringLiteral("b")}, {QStringLiteral("daynr"), qint64(3)}}, lessonId, token));
+        {{QStringLiteral("selectedoption"), QStringLiteral("b")}, {QStringLiteral("daynr"), qint64(3)}}, lessonId,
+        adminToken));
     EXPECT_EQ(updated.value("id").toLongLong(), lessonId);
     EXPECT_EQ(updated.value("selectedoption"), "b");
     EXPECT_EQ(updated.value("daynr").toLongLong(), 3);
@@ -180,6 +184,7 @@ TEST_F(ApiServiceTest, EveryRouteSendsItsRequestAndReturnsTheServersAnswerWithou
          })
         EXPECT_TRUE(log.contains(line)) << line.toStdString() << "\n" << log.joined().toStdString();
     EXPECT_TRUE(log.matching(token).isEmpty());
+    EXPECT_TRUE(log.matching(adminToken).isEmpty());
     EXPECT_TRUE(log.matching(QString::fromLatin1(zuv::demo::kPassword)).isEmpty());
 }
 

@@ -229,6 +229,15 @@ QJsonArray DevServer::requests() { return QJsonDocument::fromJson(http("GET", "/
 
 void DevServer::reset() { http("POST", "/__control/reset"); }
 
+QJsonArray DevServer::examSelections(std::optional<int> userId) {
+    const QString query = userId ? QStringLiteral("?userId=%1").arg(*userId) : QString();
+    return QJsonDocument::fromJson(http("GET", "/__control/examSelections" + query).body).array();
+}
+
+QJsonArray DevServer::corrections() {
+    return QJsonDocument::fromJson(http("GET", "/__control/corrections").body).array();
+}
+
 QByteArray DevServer::makeToken(int userId, qint64 expiresAt) const {
     const qint64 issued = std::min(QDateTime::currentSecsSinceEpoch(), expiresAt - 3600);
     const QJsonObject header{{"alg", "HS256"}, {"typ", "JWT"}};

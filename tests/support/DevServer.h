@@ -19,6 +19,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class QProcess;
 class QTemporaryDir;
@@ -65,6 +66,10 @@ public:
     QJsonArray requests();
     // Clears the faults and the request log.
     void reset();
+    // The exam choices the server holds (all, or one user's), and the lesson corrections it
+    // received; neither is cleared by reset(). Shapes in tools/devserver/README.md.
+    QJsonArray examSelections(std::optional<int> userId = std::nullopt);
+    QJsonArray corrections();
 
     // An HS256 token the server accepts until expiresAt (Unix seconds), for the given user.
     QByteArray makeToken(int userId, qint64 expiresAt) const;

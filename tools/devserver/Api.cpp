@@ -347,12 +347,30 @@ Reply Api::listLessons(const Caller &caller, const httplib::Request &req) {
 
 Reply Api::updateLesson(const Caller &caller, int id, const QJsonObject &body) {
     if (caller.role != "um_user" && caller.role != "um_admin") return forbidden();
-    const WriteResult result = store_.updateLesson(id, body, QDateTime::currentSecsSinceEpoch());
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    WriteResult result;
+    if (body.value("pagetype") == QJsonValue("exam")) {
+        // An exam upload is the caller's own choice of a question: kept per person, while the
+        // shared lesson, which every learner downloads, stays as it is.
+        result = store_.recordExamSelection(caller.id, id, body, now);
+    } else {
+        // Anything else changes the lesson for every learner: administrators only. An unknown
+        // lesson is still a 404, as a learner may read every lesson id anyway.
+        if (caller.role != "um_admin") {
+            if (!store_.lesson(id)) return errorReply(404, "rest_lesson_invalid_id", "Invalid lesson ID.");
+            return errorReply(403, "rest_cannot_edit", "Sorry, you are not allowed to edit this lesson.");
+        }
+        result = store_.updateLesson(id, body, now, caller.id);
+    }
     switch (result.status) {
     case WriteResult::Status::Ok: return jsonReply(200, result.object);
     case WriteResult::Status::NotFound: return errorReply(404, "rest_lesson_invalid_id", "Invalid lesson ID.");
     default: return errorReply(400, "rest_invalid_param", result.message);
     }
 }
+
+QJsonArray Api::examSelections(std::optional<int> userId) { return store_.examSelections(userId); }
+
+QJsonArray Api::corrections() { return store_.corrections(); }
 
 } // namespace zuv::devserver

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,6 +39,10 @@ public:
     Api(Store &store, ApiConfig config);
 
     Reply handle(const httplib::Request &req);
+
+    // For the control route: what learners chose for the exam, and the corrections received.
+    QJsonArray examSelections(std::optional<int> userId);
+    QJsonArray corrections();
 
 private:
     struct Caller

@@ -33,6 +33,16 @@ struct Account
     }
 };
 
+// The learner to try the question review and the exam upload with. Her first subject (subject1,
+// "Afrikaans HT") has 30 questions, like every seeded subject; her second, kFewQuestionsSubject of
+// grade 7 Afrikaans, has questions on its first kFewQuestionsDays days only (21), fewer than the
+// 25 a subject asks for, so both ends of the review can be reached.
+inline constexpr const char *kReviewLearner = "learner.af7";
+inline constexpr const char *kFewQuestionsGrade = "7";
+inline constexpr const char *kFewQuestionsLanguage = "Afrikaans";
+inline constexpr const char *kFewQuestionsSubject = "English FAL";
+inline constexpr int kFewQuestionsDays = 7;
+
 inline constexpr std::array kAccounts{
     Account{1, "admin", "um_admin", "", "English", "Ada", "Admin", {}},
     Account{2, "learner.af7", "um_user", "7", "Afrikaans", "Anna", "Voorbeeld",

@@ -312,6 +312,19 @@ void HttpServer::handleControl(const httplib::Request &req, httplib::Response &r
         sendJson(res, 200, QJsonDocument(control_->faults()));
     } else if (req.method == "GET" && route == "requests") {
         sendJson(res, 200, QJsonDocument(control_->requests()));
+    } else if (req.method == "GET" && route == "examSelections") {
+        std::optional<int> userId;
+        if (req.has_param("userId")) {
+            bool ok = false;
+            userId = QString::fromStdString(req.get_param_value("userId")).toInt(&ok);
+            if (!ok) {
+                sendJson(res, 400, QJsonDocument(QJsonObject{{"error", "userId must be an integer"}}));
+                return;
+            }
+        }
+        sendJson(res, 200, QJsonDocument(api_.examSelections(userId)));
+    } else if (req.method == "GET" && route == "corrections") {
+        sendJson(res, 200, QJsonDocument(api_.corrections()));
     } else if (req.method == "POST" && route == "reset") {
         control_->reset();
         sendJson(res, 200, QJsonDocument(QJsonObject{{"ok", true}}));

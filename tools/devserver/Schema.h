@@ -71,6 +71,17 @@ inline constexpr std::array<Column, 40> kLessonColumns{{
     {"updated", ColumnKind::Int},
 }};
 
+// The keys of an exam upload: one person's choice of a question for the exam, in the order the
+// client sends them.
+inline constexpr std::array<const char *, 10> kExamFields{
+    "pagetype",    "lessonquestion", "optiontexta",   "optiontextb",  "optiontextc",
+    "optiontextd", "correctanswer",  "lessonsubject", "studentgrade", "preferredlanguage"};
+
+// Lesson keys a write never applies: the id and the change time (with its copies) belong to the
+// server; grade and language would move the lesson to another group, which no client does.
+inline constexpr std::array<const char *, 6> kServerKeptLessonKeys{"id",           "updated",      "syncfilterdate",
+                                                                   "modified_gmt", "studentgrade", "preferredlanguage"};
+
 consteval std::size_t lessonColumn(std::string_view name)
 {
     for (std::size_t i = 0; i < kLessonColumns.size(); ++i)

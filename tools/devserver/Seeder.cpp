@@ -168,6 +168,10 @@ void forEachDemoLesson(const std::function<void(const LessonRow &)> &sink) {
             for (std::size_t slot = 0; slot < subjects.size(); ++slot) {
                 const std::string subject(subjects[slot]);
                 const std::string code(subjectCode(subjects[slot]));
+                const bool fewQuestions =
+                    to_string(grade) == demo::kFewQuestionsGrade &&
+                    (af ? "Afrikaans" : "English") == std::string_view(demo::kFewQuestionsLanguage) &&
+                    subject == demo::kFewQuestionsSubject;
                 for (int day = 1; day <= kDays; ++day) {
                     const int chapter = (day - 1) / 5 + 1;
                     const int topic = (day - 1) % 5 + 1;
@@ -177,6 +181,7 @@ void forEachDemoLesson(const std::function<void(const LessonRow &)> &sink) {
                     const std::string topicNumber = to_string(chapter) + "." + to_string(topic);
                     for (int step = 1; step <= 2 * kPartsPerDay; ++step) {
                         const bool question = step > kPartsPerDay;
+                        if (question && fewQuestions && day > demo::kFewQuestionsDays) continue;
                         const int part = question ? step - kPartsPerDay : step;
                         const int word = keywordIndex(static_cast<int>(slot), day, part);
                         const std::string keyword = w.keywords[word];

@@ -10,6 +10,7 @@
 #include <SQLiteCpp/Transaction.h>
 
 #include <QDateTime>
+#include <QJsonDocument>
 #include <QJsonValue>
 #include <QStringList>
 
@@ -217,6 +218,13 @@ SQLite::Database Store::openOrCreate(const std::string &path, bool &seeded) {
     db.exec("PRAGMA journal_mode = DELETE");
     db.exec("PRAGMA synchronous = NORMAL");
     db.setBusyTimeout(5000);
+    // Not part of the seed, so data files made before these records existed gain them too.
+    db.exec("CREATE TABLE IF NOT EXISTS exam_selections (user_id INTEGER NOT NULL, lesson_id INTEGER NOT NULL, "
+            "fields TEXT NOT NULL, received INTEGER NOT NULL, uploads INTEGER NOT NULL, "
+            "PRIMARY KEY (user_id, lesson_id))");
+    db.exec("CREATE TABLE IF NOT EXISTS lesson_corrections (seq INTEGER PRIMARY KEY, lesson_id INTEGER NOT NULL, "
+            "user_id INTEGER NOT NULL, received INTEGER NOT NULL, updated INTEGER NOT NULL, "
+            "applied TEXT NOT NULL, not_applied TEXT NOT NULL, ignored TEXT NOT NULL)");
     return db;
 }
 
@@ -376,16 +384,34 @@ std::optional<QJsonObject> Store::lessonLocked(int lessonId) {
     return lessonObject(st);
 }
 
-WriteResult Store::updateLesson(int lessonId, const QJsonObject &fields, qint64 now) {
+std::optional<QJsonObject> Store::lesson(int lessonId) {
+    std::lock_guard lock(mutex_);
+    return lessonLocked(lessonId);
+}
+
+namespace {
+
+bool isServerKept(const QString &key) {
+    return std::any_of(kServerKeptLessonKeys.begin(), kServerKeptLessonKeys.end(),
+                       [&](const char *k) { return key == QLatin1String(k); });
+}
+
+QString compactJson(const QJsonObject &o) { return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)); }
+QString compactJson(const QJsonArray &a) { return QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact)); }
+
+} // namespace
+
+WriteResult Store::updateLesson(int lessonId, const QJsonObject &fields, qint64 now, int editorId) {
     std::vector<std::pair<std::string, QJsonValue>> writes;
+    QJsonArray applied;
     for (const Column &c : kLessonColumns) {
-        const std::string_view name(c.name);
-        // The id and the change stamp belong to the server; grade and language would move the
-        // lesson to another group, which no client does.
-        if (name == "id" || name == "updated" || name == "studentgrade" || name == "preferredlanguage") continue;
+        if (isServerKept(QLatin1String(c.name))) continue;
         const QJsonValue v = fields.value(QLatin1String(c.name));
         if (v.isUndefined()) continue;
         if (c.kind == ColumnKind::Int) {
+            // A whole client row goes back in a correction; a number it does not have stays as
+            // the server holds it.
+            if (v.isNull()) continue;
             const std::optional<qint64> n = integerOf(v);
             if (!n) return invalid(QStringLiteral("%1 is not of type integer.").arg(c.name));
             writes.emplace_back(c.name, QJsonValue(*n));
@@ -396,6 +422,18 @@ WriteResult Store::updateLesson(int lessonId, const QJsonObject &fields, qint64 
         } else {
             return invalid(QStringLiteral("%1 is not of type string.").arg(c.name));
         }
+        applied.append(QLatin1String(c.name));
+    }
+    // What the server keeps for itself, as the client sent it, and keys no lesson has.
+    QJsonObject notApplied;
+    QJsonArray ignored;
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        if (isServerKept(it.key()))
+            notApplied.insert(it.key(), it.value());
+        else if (!applied.contains(it.key()) &&
+                 std::none_of(kLessonColumns.begin(), kLessonColumns.end(),
+                              [&](const Column &c) { return it.key() == QLatin1String(c.name); }))
+            ignored.append(it.key());
     }
 
     std::lock_guard lock(mutex_);
@@ -419,8 +457,84 @@ WriteResult Store::updateLesson(int lessonId, const QJsonObject &fields, qint64 
         bindValue(st, index++, w.second);
     st.bind(index, lessonId);
     st.exec();
+
+    SQLite::Statement record(db_, "INSERT INTO lesson_corrections (lesson_id, user_id, received, updated, applied, "
+                                  "not_applied, ignored) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    record.bind(1, lessonId);
+    record.bind(2, editorId);
+    record.bind(3, static_cast<int64_t>(now));
+    record.bind(4, static_cast<int64_t>(updated));
+    record.bind(5, utf8(compactJson(applied)));
+    record.bind(6, utf8(compactJson(notApplied)));
+    record.bind(7, utf8(compactJson(ignored)));
+    record.exec();
     tx.commit();
     return {WriteResult::Status::Ok, {}, *lessonLocked(lessonId)};
+}
+
+QJsonArray Store::corrections() {
+    std::lock_guard lock(mutex_);
+    QJsonArray all;
+    SQLite::Statement st(db_, "SELECT seq, lesson_id, user_id, received, updated, applied, not_applied, ignored "
+                              "FROM lesson_corrections ORDER BY seq");
+    while (st.executeStep()) {
+        all.append(QJsonObject{
+            {"seq", st.getColumn(0).getInt()},
+            {"lessonId", st.getColumn(1).getInt()},
+            {"userId", st.getColumn(2).getInt()},
+            {"received", static_cast<qint64>(st.getColumn(3).getInt64())},
+            {"updated", static_cast<qint64>(st.getColumn(4).getInt64())},
+            {"applied", QJsonDocument::fromJson(st.getColumn(5).getText()).array()},
+            {"notApplied", QJsonDocument::fromJson(st.getColumn(6).getText()).object()},
+            {"ignored", QJsonDocument::fromJson(st.getColumn(7).getText()).array()},
+        });
+    }
+    return all;
+}
+
+WriteResult Store::recordExamSelection(int userId, int lessonId, const QJsonObject &fields, qint64 now) {
+    QJsonObject kept;
+    for (const char *key : kExamFields) {
+        const QJsonValue v = fields.value(QLatin1String(key));
+        if (v.isUndefined() || v.isNull()) continue;
+        const std::optional<QJsonValue> t = profileValue(v);
+        if (!t || !t->isString()) return invalid(QStringLiteral("%1 is not of type string.").arg(key));
+        kept.insert(QLatin1String(key), *t);
+    }
+
+    std::lock_guard lock(mutex_);
+    std::optional<QJsonObject> current = lessonLocked(lessonId);
+    if (!current) return {WriteResult::Status::NotFound, "Invalid lesson ID.", {}};
+    // The whole selection comes with every upload, so a new upload of a lesson replaces the old.
+    SQLite::Statement st(db_, "INSERT INTO exam_selections (user_id, lesson_id, fields, received, uploads) "
+                              "VALUES (?, ?, ?, ?, 1) ON CONFLICT (user_id, lesson_id) DO UPDATE SET "
+                              "fields = excluded.fields, received = excluded.received, uploads = uploads + 1");
+    st.bind(1, userId);
+    st.bind(2, lessonId);
+    st.bind(3, utf8(compactJson(kept)));
+    st.bind(4, static_cast<int64_t>(now));
+    st.exec();
+    return {WriteResult::Status::Ok, {}, *current};
+}
+
+QJsonArray Store::examSelections(std::optional<int> userId) {
+    std::lock_guard lock(mutex_);
+    QJsonArray all;
+    SQLite::Statement st(db_, std::string("SELECT s.user_id, u.username, s.lesson_id, s.fields, s.received, s.uploads "
+                                          "FROM exam_selections s LEFT JOIN users u ON u.id = s.user_id") +
+                                  (userId ? " WHERE s.user_id = ?" : "") + " ORDER BY s.user_id, s.lesson_id");
+    if (userId) st.bind(1, *userId);
+    while (st.executeStep()) {
+        all.append(QJsonObject{
+            {"userId", st.getColumn(0).getInt()},
+            {"username", textOrNull(st.getColumn(1))},
+            {"lessonId", st.getColumn(2).getInt()},
+            {"fields", QJsonDocument::fromJson(st.getColumn(3).getText()).object()},
+            {"received", static_cast<qint64>(st.getColumn(4).getInt64())},
+            {"uploads", st.getColumn(5).getInt()},
+        });
+    }
+    return all;
 }
 
 } // namespace zuv::devserver

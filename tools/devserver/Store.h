@@ -77,7 +77,19 @@ public:
     WriteResult createUser(const NewUser &user);
 
     LessonPage lessons(const LessonQuery &query);
-    WriteResult updateLesson(int lessonId, const QJsonObject &fields, qint64 now);
+    std::optional<QJsonObject> lesson(int lessonId);
+    // A correction of the shared lesson by editorId. Writes the lesson keys it may (see the
+    // README), gives the lesson a change time above every other lesson's and records what was
+    // sent: the keys that belong to the server ("updated", "syncfilterdate", "modified_gmt", ...)
+    // are kept as sent in the record, never applied.
+    WriteResult updateLesson(int lessonId, const QJsonObject &fields, qint64 now, int editorId = 0);
+    QJsonArray corrections();
+
+    // One person's exam choice of one lesson: the exam fields as sent (null and other keys
+    // left out), replacing that person's earlier record of the lesson. The lesson is not touched.
+    WriteResult recordExamSelection(int userId, int lessonId, const QJsonObject &fields, qint64 now);
+    // Every record, by user id and lesson id; only one user's when userId is given.
+    QJsonArray examSelections(std::optional<int> userId);
 
     static QString loginKey(const QString &username) { return username.trimmed().toLower(); }
     static bool isKnownRole(const QString &role);
