@@ -304,6 +304,21 @@ TEST_F(ExamUploadTest, TenKeysInOrderWithTheStoredValuesAndTheDatabaseUnchanged)
         EXPECT_EQ(sent[i].value("status").toInt(), 200);
     }
     EXPECT_TRUE(puts()[1].value("body").toString().contains("\"optiontextd\":null"));
+    // The server keeps the learner's choice of each lesson, with the values sent (nulls left out).
+    const DevServer::Reply reply = server.http("GET", "/__control/examSelections?userId=4");
+    const QJsonArray selections = QJsonDocument::fromJson(reply.body).array();
+    ASSERT_EQ(selections.size(), 2) << reply.body.toStdString();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const QJsonObject selection = selections[i].toObject();
+        EXPECT_EQ(selection.value("lessonId").toInteger(), rows[i].value("id").toInteger());
+        const QJsonObject fields = selection.value("fields").toObject();
+        EXPECT_EQ(fields.value("pagetype").toString(), "exam");
+        for (const QString &key : kBodyKeys.mid(1))
+            EXPECT_EQ(fields.value(key),
+                      rows[i].value(key).isNull() ? QJsonValue(QJsonValue::Undefined) : rows[i].value(key))
+                << key.toStdString();
+    }
     EXPECT_EQ(lessonRows(), before);
     EXPECT_EQ(app().dialogs().history()[0].body, "2 questions uploaded successfully.");
     EXPECT_FALSE(logs.joined().contains(token));
