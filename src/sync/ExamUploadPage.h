@@ -59,6 +59,8 @@ public:
     static std::vector<std::pair<QString, QJsonValue>> examUploadBody(const QVariantMap &row);
     // The closing text: "<n> questions uploaded successfully[, <f> failed]." or the Afrikaans form.
     static QString completionText(int uploaded, int failed, bool isAfrikaans);
+    // The closing dialog of every end: modal, not dismissible, one "OK".
+    static DialogSpec closingDialog(const QString &title, const QString &body);
 
     BusyFlag _isUploading;
 
@@ -69,6 +71,11 @@ protected:
     void didMount() override;
 
 private:
+    bool _isAfrikaans() const;
+    void _setStatus(const QString &message);
+    // Shows the closing dialog while the page is shown; its OK replaces the stack with the dashboard.
+    QCoro::Task<> _showClosingDialog(QString title, QString body);
+
     QString m_token;
     double _progress = 0;
     QString _statusMessage;
