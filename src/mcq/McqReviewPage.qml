@@ -34,6 +34,11 @@ FocusScope {
     Keys.onPressed: event => {
         if (!controller)
             return
+        // While a dialog is up (also while it is still coming in) the keys are the dialog's.
+        if (app.dialogs.open) {
+            event.accepted = true
+            return
+        }
         switch (event.key) {
         case Qt.Key_Left:
         case Qt.Key_Right:
@@ -235,31 +240,33 @@ FocusScope {
                     size: 22
                     color: root.controller && root.controller.isComplete ? root.green : root.textColour
                 }
-                Label {
-                    id: keptLabel
-                    text: root.labels.keptLabel || ""
-                    textFormat: Text.PlainText
-                    font.family: "Lato"
-                    font.pixelSize: 16
-                    color: root.textColour
-                }
-                Label {
-                    id: keptValue
-                    objectName: "mcqKeptValue"
-                    text: root.controller ? String(root.controller.keptCount) : ""
-                    textFormat: Text.PlainText
-                    font.family: "Lato"
-                    font.pixelSize: 16
-                    font.weight: Font.Bold
-                    color: root.green
-                }
-                Label {
-                    id: keptTotal
-                    text: " / " + (root.controller ? root.controller.requiredTotal : "")
-                    textFormat: Text.PlainText
-                    font.family: "Lato"
-                    font.pixelSize: 16
-                    color: root.textColour
+                Row {
+                    Label {
+                        id: keptLabel
+                        text: root.labels.keptLabel || ""
+                        textFormat: Text.PlainText
+                        font.family: "Lato"
+                        font.pixelSize: 16
+                        color: root.textColour
+                    }
+                    Label {
+                        id: keptValue
+                        objectName: "mcqKeptValue"
+                        text: root.controller ? String(root.controller.keptCount) : ""
+                        textFormat: Text.PlainText
+                        font.family: "Lato"
+                        font.pixelSize: 16
+                        font.weight: Font.Bold
+                        color: Theme.shade("#15803D", "#4ADE80")
+                    }
+                    Label {
+                        id: keptTotal
+                        text: " / " + (root.controller ? root.controller.requiredTotal : "")
+                        textFormat: Text.PlainText
+                        font.family: "Lato"
+                        font.pixelSize: 16
+                        color: root.textColour
+                    }
                 }
             }
 
@@ -282,7 +289,6 @@ FocusScope {
                         Layout.fillWidth: true
                         echoMode: TextInput.Password
                         passwordCharacter: "•"
-                        placeholderText: root.labels.adminToken || ""
                         font.family: "Lato"
                         font.pixelSize: 16
                         color: root.textColour

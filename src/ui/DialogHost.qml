@@ -72,10 +72,11 @@ Popup {
         RowLayout {
             Layout.fillWidth: true
             spacing: 10
-            // The exam-complete dialog has a green ticked circle before its title.
+            // A green ticked circle before the title (the exam-complete dialog's), asked for by the
+            // extra value titleIcon "success" or by the variant "examComplete".
             Rectangle {
                 objectName: "dialogTitleIcon"
-                visible: host.dialogs.variant === "examComplete"
+                visible: host.dialogs.extra.titleIcon === "success" || host.dialogs.variant === "examComplete"
                 Layout.alignment: Qt.AlignVCenter
                 implicitWidth: 28
                 implicitHeight: 28
