@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QJsonValue>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -18,6 +19,7 @@
 #include <vector>
 
 class ApiService;
+class Clock;
 
 // The MCQ review, pushed on top of the learner's home under "/mcq-review" with the subject to open
 // on. The learner goes through the downloaded multiple-choice questions of one subject and grade and
@@ -138,6 +140,11 @@ public:
     // The back button and the back key: a return to the dashboard.
     Q_INVOKABLE bool goBack();
 
+    // The Keep and "Update MCQ" actions as the view starts them (refused while one runs), as tasks a
+    // test can await.
+    QCoro::Task<> startKeep();
+    QCoro::Task<> startSave();
+
     // The flows; tests await them.
     QCoro::Task<> _initializeMcqReviewPage();
     QCoro::Task<> _loadMcqDetails(QString grade, std::optional<qint64> recordId = std::nullopt);
@@ -173,9 +180,23 @@ signals:
     void tokenFieldTextChanged();
     void notificationChanged();
 
+protected:
+    // The review opens once the screen has been drawn.
+    void didMount() override;
+
 private:
     QString _subject() const;
     std::optional<QString> _grade() const;
+    // preferredlanguage, "Afrikaans" when absent.
+    QString _language() const;
+    bool _isAfrikaans() const;
+    void _populateFields();
+    void _setErrorState(const QString &message);
+    // Notifies text once the screen is still shown.
+    void _notify(const QString &text);
+    // The hiding of notification serial, 3 seconds after it was shown; does not keep the page alive.
+    static QCoro::Task<> _hideNotificationLater(QPointer<McqReviewPage> page, Clock &clock, int serial);
+    void _removeNotification();
 
     QString m_subject;
     bool _isLoading = true;
