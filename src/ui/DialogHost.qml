@@ -69,16 +69,39 @@ Popup {
         Accessible.role: Accessible.Dialog
         Accessible.name: host.dialogs.title
 
-        Label {
-            objectName: "dialogTitle"
+        RowLayout {
             Layout.fillWidth: true
-            text: host.dialogs.title
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            font.family: "Lato"
-            font.pixelSize: 20
-            font.weight: host.startupLook ? Font.Bold : Font.DemiBold
-            color: Theme.dialogTitle
+            spacing: 10
+            // A green ticked circle before the title (the exam-complete dialog's), asked for by the
+            // extra value titleIcon "success" or by the variant "examComplete".
+            Rectangle {
+                objectName: "dialogTitleIcon"
+                visible: host.dialogs.extra.titleIcon === "success" || host.dialogs.variant === "examComplete"
+                Layout.alignment: Qt.AlignVCenter
+                implicitWidth: 28
+                implicitHeight: 28
+                radius: 14
+                color: Theme.shade("#22A35A", "#15803D")
+                Label {
+                    anchors.centerIn: parent
+                    text: "\u2713"
+                    font.family: "DejaVu Sans"
+                    font.pixelSize: 18
+                    font.bold: true
+                    color: "white"
+                }
+            }
+            Label {
+                objectName: "dialogTitle"
+                Layout.fillWidth: true
+                text: host.dialogs.title
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.family: "Lato"
+                font.pixelSize: 20
+                font.weight: host.startupLook ? Font.Bold : Font.DemiBold
+                color: Theme.dialogTitle
+            }
         }
         Label {
             objectName: "dialogBody"

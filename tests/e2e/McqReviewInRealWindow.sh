@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# A learner reviews her questions in a real window on a private virtual display, by keyboard only:
+# she signs in, downloads, opens MCQ Review (the third card: Right, Right, Enter) and keeps questions
+# of her first subject with Enter until the window shows "Eksamen Voltooi!"; her database then holds
+# exactly 25 "exam" rows, all of that subject, and OK leads to her dashboard. Back in the review, its
+# advanced mode takes an administrator's token in "Admin Token" (with its tick) and a corrected
+# question in the question text, and "Update MCQ" sends it: the server then gives learners the new
+# text, while her own row keeps the old one. The program ends cleanly, with no sanitizer report, and
+# neither token reaches its log.
+#   McqReviewInRealWindow.sh ZUV1_BINARY DEVSERVER_BINARY
+# Every wait is bounded; whatever the script started is stopped by process id on every exit.
+# Every wait is cut to what is left of 420 s counted from the top (`budget`), below the ctest time-out
+# of 450 s.
+set -u
+client_bin=$1 server_bin=$2
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+mkdir -m 700 "$work/home"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data"
+shots=${ZUV_E2E_SHOTS:-}   # a folder to keep the screenshots in, for a look by eye
+. "$here/../../scripts/private-session.sh" # stop, wait_for, start_private_session
+. "$here/window-test.sh" # start_virtual_display, start_local_server
+. "$here/two-programs.sh" # cleanup, budget, key, type_text, shows, start_client, sign_in, close_client
+name=learner.af10 # Afrikaans texts
+data="$work/learner-data"
+sql() { timeout 10 sqlite3 -batch "$data/your_app_database.db" "$@"; }
+quoted() { printf "'%s'" "${1//\'/\'\'}"; } # a text as an SQL literal
+dashboards=0
+await_dashboard() { # what failed: the next showing of her dashboard
+  dashboards=$((dashboards + 1))
+  await_line 30 "zuv1: showing dashboard/DashboardPage.qml" "$1" "$dashboards"
+}
+reviews=0
+open_review() { # from her dashboard, whose Download card has the focus: the third card
+  reviews=$((reviews + 1))
+  key Right Right Return
+  await_line 20 "zuv1: showing mcq/McqReviewPage.qml" "MCQ Review did not open" "$reviews"
+}
+sign_in_token() { # user name: a token of the server's sign-in, as any client of it gets one
+  timeout 10 curl -sf -H 'Content-Type: application/json' -d '{"username":"'"$1"'","password":"demo-pass-1"}' \
+    "$address/wp-json/jwt-auth/v1/token" | python3 -c 'import json, sys; print(json.load(sys.stdin)["data"]["token"])'
+}
+server_question() { # lesson id: its question as the learner's download reads it from the server now
+  timeout 30 python3 - "$address" "$name" "$1" <<'EOF'
+import json, sys, urllib.parse, urllib.request
+base, username, wanted = sys.argv[1], sys.argv[2], int(sys.argv[3])
+def call(url, token=None, body=None):
+    headers = {"Content-Type": "application/json; charset=UTF-8"}
+    if token:
+        headers["Authorization"] = "Bearer " + token
+    data = json.dumps(body).encode() if body is not None else None
+    with urllib.request.urlopen(urllib.request.Request(url, data=data, headers=headers), timeout=10) as answer:
+        return json.load(answer)
+api = base + "/wp-json"
+signed_in = call(api + "/jwt-auth/v1/token", body={"username": username, "password": "demo-pass-1"})["data"]
+user = call(api + "/quelto/v1/users/%d" % signed_in["id"], signed_in["token"])
+cursor, found = 0, None
+while True:
+    query = urllib.parse.urlencode({"per_page": 100, "studentgrade": user["studentgrade"], "updated_after": cursor,
+                                    "preferredlanguage": user["preferredlanguage"]})
+    page = call(api + "/zuvlessons/v1/zuvlessons?" + query, signed_in["token"])["data"]
+    if not page:
+        break
+    for lesson in page:
+        if int(lesson["id"]) == wanted:
+            found = lesson["lessonquestion"]  # the last one seen is the newest
+    cursor = max([cursor] + [int(lesson["updated"]) for lesson in page])
+if found is None:
+    sys.exit("no lesson %d in the feed" % wanted)
+print(found)
+EOF
+}
+
+start_virtual_display
+mkdir -m 700 "$work/runtime"
+start_private_session "$work/runtime" "$work/keyring" e2e-keyring 2>&1 ||
+  fail "no private session bus with a secret store"
+start_local_server
+
+# 1. She signs in and downloads; OK on "Sinkronisering Voltooi" leads to a fresh dashboard.
+start_client learner "$work/runtime" "$data"
+sign_in "$name"
+await_dashboard "her dashboard did not show after signing in"
+key Return
+await_line 20 "zuv1: showing sync/LessonsSyncPage.qml" "Enter on the Download card did not open the download"
+shows synced "Sinkronisering Voltooi" || fail "the download did not complete; the window reads: $text"
+key Return
+await_dashboard "OK after the download did not lead to her dashboard"
+subject=$(sql "SELECT subject1 FROM zuvuser") && [ -n "$subject" ] || fail "her first subject could not be read"
+grade=$(sql "SELECT studentgrade FROM zuvuser")
+of_subject="lessonsubject = $(quoted "$subject") AND studentgrade = $(quoted "$grade")"
+questions=$(sql "SELECT COUNT(*) FROM lessonslocal WHERE pagetype = 'mcq' AND $of_subject")
+[ "${questions:-0}" -ge 30 ] || fail "her first subject $subject has ${questions:-no} questions, not 30 or more"
+
+# 2. MCQ Review on her first subject: Enter keeps the question on screen, 25 times.
+open_review
+await_line 20 "[LOAD_MCQ] Fetched $questions MCQ record IDs for subject: $subject" "the review did not load its questions"
+shows review "van 25 gehou" || fail "the review does not show its counter; it reads: $text"
+exam_rows() { sql "SELECT COUNT(*) FROM lessonslocal WHERE pagetype = 'exam'"; }
+kept_at_least() { [ "$(exam_rows)" -ge "$1" ]; }
+for n in $(seq 1 25); do
+  # A press that came while the next question was still loading does nothing; it is pressed again.
+  key Return
+  wait_for "$(budget 10)" kept_at_least "$n" || { key Return; wait_for "$(budget 10)" kept_at_least "$n"; } ||
+    fail "Enter did not keep question $n"
+done
+shows complete "Eksamen Voltooi!" || fail "the exam-complete dialog does not show; the window reads: $text"
+[ "$(exam_rows)" = 25 ] || fail "$(exam_rows) exam rows, not 25"
+[ "$(sql "SELECT COUNT(*) FROM lessonslocal WHERE pagetype = 'exam' AND $of_subject")" = 25 ] ||
+  fail "not all 25 exam rows are of $subject"
+key Return
+await_dashboard "OK on the exam-complete dialog did not lead to her dashboard"
+
+# 3. The review again, now complete: Tab passes the back button to the mode switch, Enter opens the
+# advanced mode, Tab reaches "Admin Token".
+IFS='|' read -r server_id old_question < <(sql "SELECT idonserver, lessonquestion FROM lessonslocal
+  WHERE pagetype = 'mcq' AND $of_subject ORDER BY id LIMIT 1")
+[ -n "${server_id:-}" ] || fail "no question left to correct"
+open_review
+shows complete-review "van 25 gehou" || fail "the completed review does not show its counter; it reads: $text"
+key Tab Tab Return
+shows advanced "MCQ Content" "Update MCQ" || fail "the advanced mode does not show; the window reads: $text"
+admin_token=$(sign_in_token admin) && [ -n "$admin_token" ] || fail "no administrator's token from the server"
+key Tab
+type_text "$admin_token"
+key Tab Return # the tick takes the token
+shows token "Token saved" || fail "the token was not taken; the window reads: $text"
+# Past the subject picker to the question text: all of it replaced by the corrected question.
+corrected="Corrected by the window test $RANDOM"
+key Tab Tab ctrl+a
+for line in "QUESTION: $corrected" "A: one" "B: two" "C: three" "D: four"; do
+  type_text "$line"
+  key Return
+done
+# Tab leaves the text for "Update MCQ" (Keep is gone once the subject is complete).
+key Tab Return
+shows saved "MCQ updated successfully!" || fail "the correction was not sent; the window reads: $text"
+now_on_server=$(server_question "$server_id") || fail "the server's lesson $server_id could not be read"
+[ "$now_on_server" = "$corrected" ] || fail "the server holds \"$now_on_server\", not the corrected text"
+[ "$(sql "SELECT lessonquestion FROM lessonslocal WHERE idonserver = $server_id")" = "$old_question" ] ||
+  fail "her own row changed with the correction"
+
+close_client
+kill "$server" 2>/dev/null
+wait_for "$(budget 20)" exited "$server" || fail "the local server did not stop"
+wait "$server"; server_rc=$?; server=""
+[ "$server_rc" = 0 ] || fail "the local server ended with exit code $server_rc"
+! sanitizer_report "$work/server.err" || fail "a sanitizer report from the local server"
+for secret in "$admin_token" demo-pass-1; do
+  ! grep -rqF "$secret" "$data/logs" "$work/learner.err" || fail "a token or the password reached the log"
+done
+echo "1 passed, 0 failed"
