@@ -128,8 +128,10 @@ shows token "Token saved" || fail "the token was not taken; the window reads: $t
 # Past the subject picker to the question text: all of it replaced by the corrected question.
 corrected="Corrected by the window test $RANDOM"
 key Tab Tab ctrl+a
+# Slowly: under load a fast stream of keys loses one now and then, and a label without its colon does
+# not parse.
 for line in "QUESTION: $corrected" "A: one" "B: two" "C: three" "D: four"; do
-  type_text "$line"
+  type_delay=90 type_text "$line"
   key Return
 done
 # Tab leaves the text for "Update MCQ" (Keep is gone once the subject is complete).

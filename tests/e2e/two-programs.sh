@@ -36,7 +36,7 @@ await_line() { # seconds, line, what failed [, how many times]: a line of the pr
 }
 x() { timeout 10 xdotool "$@"; }
 key() { x key --delay 80 "$@" || fail "$who: pressing $*"; }
-type_text() { x type --delay 30 "$1" || fail "$who: typing $1"; }
+type_text() { x type --delay "${type_delay:-30}" "$1" || fail "$who: typing $1"; }
 shot() { # name: the window as the user sees it
   timeout 10 import -window "$window" "$work/$1.png" || fail "$who: no screenshot $1"
   [ -z "$shots" ] || cp "$work/$1.png" "$shots/"
