@@ -73,10 +73,10 @@ Popup {
             Layout.fillWidth: true
             spacing: 10
             // A green ticked circle before the title (the exam-complete dialog's), asked for by the
-            // extra value titleIcon "success" or by the variant "examComplete".
+            // extra value titleIcon "success".
             Rectangle {
                 objectName: "dialogTitleIcon"
-                visible: host.dialogs.extra.titleIcon === "success" || host.dialogs.variant === "examComplete"
+                visible: host.dialogs.extra.titleIcon === "success"
                 Layout.alignment: Qt.AlignVCenter
                 implicitWidth: 28
                 implicitHeight: 28
