@@ -3,8 +3,16 @@
 #include "data/RowMaps.h"
 #include "foundation/AppContext.h"
 #include "foundation/Clock.h"
+#include "foundation/DialogService.h"
+#include "foundation/Errors.h"
+#include "foundation/Logging.h"
 #include "foundation/Navigator.h"
 #include "foundation/Routes.h"
+#include "foundation/ToastService.h"
+#include "login/LoginData.h"
+#include "net/ApiService.h"
+#include "platform/Connectivity.h"
+#include "platform/SecureStorage.h"
 #include "session/SyncInfoProvider.h"
 #include "session/ThemeProvider.h"
 #include "session/UserProvider.h"
@@ -31,14 +39,27 @@ QString dayCount(qint64 n, bool afrikaans) {
     return QString::number(n) + ' ' + unit;
 }
 
+// The stored credentials of a sign-in, deleted at sign-out in this order.
+const QString kStoredKeys[] = {QStringLiteral("auth_token"), QStringLiteral("user_id"), QStringLiteral("username")};
+
+QCoro::Task<> nothingToDo() { co_return; }
+
 } // namespace
 
-DashboardPage::DashboardPage(AppContext &context) : Page(context) {
+DashboardPage::DashboardPage(AppContext &context)
+    : Page(context), _isAuthenticating([this] { emit uploadSignInChanged(); }) {
     connect(&context.userProvider(), &UserProvider::changed, this, &DashboardPage::_onHoldersChanged);
     connect(&context.themeProvider(), &ThemeProvider::themeChanged, this, &DashboardPage::_onHoldersChanged);
     // A download that completes while this screen stays below it shows its time on return.
     connect(&context.syncInfoProvider(), &SyncInfoProvider::changed, this, &DashboardPage::changed);
+    // The dialog belongs to the screen: it does not come back when a later screen of the same
+    // controller would show again.
+    connect(this, &Page::mountedChanged, this, [this] {
+        if (!mounted()) _setUploadSignInOpen(false);
+    });
 }
+
+DashboardPage::~DashboardPage() = default;
 
 void DashboardPage::setLoggingOut(bool loggingOut) {
     if (m_isLoggingOut == loggingOut) return;
@@ -117,9 +138,10 @@ QVariantMap DashboardPage::lookForView() const {
 
 void DashboardPage::tapItem(int index) {
     const QList<DashboardItem> list = items();
-    // Only the shown dashboard acts: one that a flow covers has handed the screen on.
-    if (index < 0 || index >= list.size() || m_isLoggingOut || !hasUser() || !mounted() ||
-        context().navigator().currentPage() != this)
+    // Only the shown dashboard acts: one that a flow covers has handed the screen on, and so has one
+    // under the upload sign-in or a sign-out.
+    if (index < 0 || index >= list.size() || m_isLoggingOut || _isSigningOut || m_uploadSignInOpen ||
+        _isAuthenticating || !hasUser() || !mounted() || context().navigator().currentPage() != this)
         return;
     (this->*list[index].onTap)();
 }
@@ -131,17 +153,8 @@ void DashboardPage::toggleTheme() {
 
 void DashboardPage::openDownload() { context().navigator().pushNamed(routes::kLessonsSync); }
 
-void DashboardPage::openUpload() {
-    // The upload sign-in is started here once it exists.
-}
-
 void DashboardPage::openMcqReview() {
     context().navigator().pushNamed(routes::kMcqReview, mcqReviewSubject(context().userProvider()));
-}
-
-void DashboardPage::logOut() {
-    // The sign-out is started here once it exists; it sets the logging-out state through
-    // setLoggingOut before it clears the user.
 }
 
 QString DashboardPage::mcqReviewSubject(const UserProvider &users) {
@@ -233,4 +246,153 @@ void DashboardPage::_redirectIfNoUser() {
     // waiting for its deletion may outlive the context it reads.
     if (!mounted() || m_isLoggingOut || hasUser()) return;
     context().navigator().replaceAllNamed(routes::kLogin);
+}
+
+// The upload sign-in.
+
+QVariantMap DashboardPage::uploadSignInTexts() const {
+    const bool af = afrikaans();
+    return {
+        {"title", af ? "Teken In" : "Sign In"},
+        {"usernameLabel", af ? "Gebruikersnaam" : "Username"},
+        {"passwordLabel", af ? "Wagwoord" : "Password"},
+        {"cancelText", af ? "Kanselleer" : "Cancel"},
+        {"submitText", af ? "Teken In" : "Sign In"},
+        // The spinner's accessible name while the sign-in asks the server.
+        {"busyText", af ? "Besig om in te teken" : "Signing in"},
+    };
+}
+
+void DashboardPage::_setUploadSignInOpen(bool open) {
+    if (m_uploadSignInOpen == open) return;
+    m_uploadSignInOpen = open;
+    emit uploadSignInChanged();
+}
+
+void DashboardPage::_setUploadSignInBusy(bool busy) {
+    if (m_uploadSignInBusy == busy) return;
+    m_uploadSignInBusy = busy;
+    emit uploadSignInChanged();
+}
+
+ApiService &DashboardPage::_api() {
+    if (!m_api) m_api = std::make_unique<ApiService>(context().settings().serverBaseUrl);
+    return *m_api;
+}
+
+void DashboardPage::_showAuthDialog() {
+    if (!mounted() || _isAuthenticating) return;
+    _setUploadSignInOpen(true);
+}
+
+void DashboardPage::cancelUploadSignIn() { _setUploadSignInOpen(false); }
+
+QCoro::Task<> DashboardPage::submitUploadSignInTask(QString username, QString password) {
+    if (!m_uploadSignInOpen || !mounted()) return nothingToDo();
+    const QString name = username.trimmed();
+    if (name.isEmpty() || password.isEmpty()) {
+        context().toasts().show(afrikaans() ? QStringLiteral("Voer asseblief gebruikersnaam en wagwoord in")
+                                            : QStringLiteral("Please enter username and password"));
+        return nothingToDo();
+    }
+    // The view drops its fields with the dialog; the flow holds its own copies until it ends.
+    _setUploadSignInOpen(false);
+    return launch(_isAuthenticating, &DashboardPage::_authenticateAndUpload, name, password);
+}
+
+QCoro::Task<> DashboardPage::_authenticateAndUpload(QString username, QString password) {
+    const bool af = afrikaans();
+    // 1. The spinner covers the screen until the answer is in; nothing closes it but this flow.
+    _setUploadSignInBusy(true);
+
+    // 2.-4. Sign in; only a token counts.
+    QString token;
+    std::optional<QString> failure;
+    try {
+        const LoginResponse answer = co_await _api().login(username, password);
+        if (answer.success != true || !answer.data)
+            failure = answer.message.value_or(QStringLiteral("Login failed"));
+        else if (!answer.data->token || answer.data->token->isEmpty())
+            failure = QStringLiteral("No token received from server");
+        else
+            token = *answer.data->token;
+    } catch (const std::exception &e) {
+        failure = errorText(e);
+    }
+
+    _setUploadSignInBusy(false);
+    if (!mounted()) co_return;
+
+    // 5. The token goes to the upload and nowhere else.
+    if (!failure) {
+        context().navigator().pushNamed(routes::kExamUpload, token);
+        co_return;
+    }
+
+    // 6. Why not, from the error's text without its first "Exception: ".
+    const QLatin1String prefix("Exception: ");
+    QString reason = *failure;
+    if (const qsizetype at = reason.indexOf(prefix); at >= 0) reason.remove(at, prefix.size());
+    DialogSpec error{.title = af ? "Fout" : "Error",
+                     .body = (af ? "Kon nie inteken nie: " : "Could not sign in: ") + reason,
+                     .buttons = {{"ok", "OK"}},
+                     .defaultButton = "ok",
+                     .dismissible = true};
+    co_await showDialog(error);
+}
+
+// The sign-out.
+
+QCoro::Task<> DashboardPage::_logoutUser() {
+    // 1. One at a time, and only from the shown screen.
+    if (m_isLoggingOut || !mounted()) co_return;
+    const bool af = afrikaans();
+
+    // 2. Online is a mobile, Wi-Fi or Ethernet connection.
+    const QStringList kinds = context().connectivity().connectionKinds();
+    const bool online = kinds.contains(QLatin1String("mobile")) || kinds.contains(QLatin1String("wifi")) ||
+                        kinds.contains(QLatin1String("ethernet"));
+    if (!mounted()) co_return;
+
+    // 3. Offline: say so and change nothing.
+    if (!online) {
+        DialogSpec noInternet{.title = af ? "Geen Internet" : "No Internet",
+                              .body = af ? "Jy moet gekonnekteer wees aan die internet om te kan uitteken."
+                                         : "You must be connected to the internet to log out.",
+                              .buttons = {{"ok", "OK"}},
+                              .defaultButton = "ok",
+                              .dismissible = true};
+        co_await showDialog(noInternet);
+        co_return;
+    }
+
+    // 4. Only a yes goes on; Esc, a tap beside the dialog or the screen closing under it is a no.
+    DialogSpec confirm{.title = af ? "Teken uit?" : "Log Out?",
+                       .body = af ? "Jy sal weer moet inteken om die app te gebruik. Teken uit?"
+                                  : "You will have to sign in again to use the app. Log out?",
+                       .buttons = {{"no", af ? "Nee" : "No"}, {"yes", af ? "Ja" : "Yes"}},
+                       .defaultButton = "no",
+                       .dismissible = true};
+    const QString answer = co_await showDialog(confirm);
+    if (answer != QLatin1String("yes") || !mounted()) co_return;
+
+    // 5. Before the user is cleared, so the screen shows the sign-out spinner and not its redirect.
+    setLoggingOut(true);
+    Navigator &navigator = context().navigator();
+
+    // 6. The session goes, and with it whatever a sign-in form still holds, so the next sign-in
+    // screen starts empty.
+    context().userProvider().clearUser();
+    context().loginData().clearForm();
+
+    // 7. The stored credentials, in order; a failing store skips the rest and the sign-out goes on.
+    try {
+        for (const QString &key : kStoredKeys)
+            co_await context().secureStorage().remove(key);
+    } catch (const std::exception &e) {
+        zlog::line("DashboardPage: Error during logout cleanup: " + errorText(e));
+    }
+
+    // 8. The sign-in screen alone. The local database stays as it is for the next sign-in.
+    if (mounted()) navigator.replaceAllNamed(routes::kLogin);
 }

@@ -1,15 +1,19 @@
 #pragma once
 
 #include "dashboard/GradeAdaptiveStyle.h"
+#include "foundation/BusyFlag.h"
 #include "foundation/Page.h"
 
+#include <QCoro/QCoroTask>
 #include <QDate>
 #include <QDateTime>
 #include <QList>
 #include <QVariantList>
 #include <QVariantMap>
+#include <memory>
 #include <optional>
 
+class ApiService;
 class UserProvider;
 
 // The learner's home screen, under "/dashboard": a greeting with the light/dark switch, a stats card
@@ -20,6 +24,13 @@ class UserProvider;
 // It follows the signed-in user, the theme and the sync tracks: every change of one of them
 // notifies the view. Without a user it shows a spinner and, after that frame, replaces the whole
 // stack with the sign-in screen. While a sign-out runs it shows only the sign-out spinner.
+//
+// Upload asks the person at the device to sign in again in a small dialog of this screen
+// (UploadSignInDialog.qml, opened and closed through uploadSignInOpen); the token that sign-in
+// returns goes only to the exam upload, pushed on top, and the signed-in user stays as it is. The
+// two entered texts stay in the dialog's fields and go with them when the dialog closes. Log Out
+// needs a connection and a confirmation, then forgets the session and the stored credentials and
+// opens an empty sign-in screen; the local database stays as it is.
 //
 // Every decision is made here; the view only binds to these properties.
 class DashboardPage : public Page {
@@ -38,6 +49,12 @@ class DashboardPage : public Page {
     Q_PROPERTY(QVariantList items READ itemsForView NOTIFY changed)
     // The sizes of the grade's style, as lookFor() gives them, under "regular" and "compact".
     Q_PROPERTY(QVariantMap look READ lookForView NOTIFY changed)
+    // The upload sign-in dialog: whether it is open, its texts in the user's language (title,
+    // usernameLabel, passwordLabel, cancelText, submitText, and busyText for the spinner), and the
+    // spinner of its sign-in.
+    Q_PROPERTY(bool uploadSignInOpen READ uploadSignInOpen NOTIFY uploadSignInChanged)
+    Q_PROPERTY(QVariantMap uploadSignInTexts READ uploadSignInTexts NOTIFY changed)
+    Q_PROPERTY(bool uploadSignInBusy READ uploadSignInBusy NOTIFY uploadSignInChanged)
 
 public:
     // One card of the grid.
@@ -56,6 +73,7 @@ public:
     };
 
     explicit DashboardPage(AppContext &context);
+    ~DashboardPage() override;
     QString viewName() const override { return QStringLiteral("dashboard/DashboardPage.qml"); }
     bool canGoBack() const override { return false; }
 
@@ -92,12 +110,36 @@ public:
     Q_INVOKABLE void tapItem(int index);
     Q_INVOKABLE void toggleTheme();
 
-    // The cards' actions. Download opens the lesson download on top of this screen. The other three
-    // are filled in with the flows they start (the upload sign-in, the MCQ review, the sign-out).
+    // The cards' actions. Download and MCQ Review open their screens on top of this one; Upload
+    // opens the upload sign-in dialog (_showAuthDialog); Log Out starts the sign-out.
     Q_INVOKABLE void openDownload();
-    Q_INVOKABLE void openUpload();
+    Q_INVOKABLE void openUpload() { _showAuthDialog(); }
     Q_INVOKABLE void openMcqReview();
-    Q_INVOKABLE void logOut();
+    Q_INVOKABLE void logOut() { launch(_isSigningOut, &DashboardPage::_logoutUser); }
+
+    bool uploadSignInOpen() const { return m_uploadSignInOpen; }
+    QVariantMap uploadSignInTexts() const;
+    bool uploadSignInBusy() const { return m_uploadSignInBusy; }
+    // Opens the upload sign-in dialog.
+    void _showAuthDialog();
+    // From the dialog: Cancel, Esc or a tap beside it. Closes it; nothing else happens.
+    Q_INVOKABLE void cancelUploadSignIn();
+    // From the dialog: its Sign In (the button, or Enter in a field), with the two texts as typed.
+    Q_INVOKABLE void submitUploadSignIn(const QString &username, const QString &password) {
+        (void)submitUploadSignInTask(username, password);
+    }
+    // The same; the task ends when the sign-in it starts has ended, at once when the dialog stays
+    // open. The user name counts without the blanks around it; the password counts, and is sent,
+    // exactly as typed (as on the sign-in screen), so a password that begins or ends with a blank
+    // still signs in. Either one empty: the bottom message asks for both and the dialog stays.
+    QCoro::Task<> submitUploadSignInTask(QString username, QString password);
+
+    // The flows; a test awaits launch(&DashboardPage::_flow, ...).
+    // Signs in against the server with the spinner shown and, with a token, opens the exam upload
+    // on top of this screen; otherwise shows why in a dialog. The app's session is not touched.
+    QCoro::Task<> _authenticateAndUpload(QString username, QString password);
+    // The sign-out.
+    QCoro::Task<> _logoutUser();
 
     // The subject the MCQ review opens on: the user map's subject1 as it is (an empty text too), or
     // "Unknown" when it is missing, null or not text.
@@ -131,6 +173,7 @@ public:
 
 signals:
     void changed();
+    void uploadSignInChanged();
 
 protected:
     void didMount() override;
@@ -140,6 +183,17 @@ private:
     QVariantMap lookForView() const;
     void _onHoldersChanged();
     void _redirectIfNoUser();
+    void _setUploadSignInOpen(bool open);
+    void _setUploadSignInBusy(bool busy);
+    ApiService &_api();
 
     bool m_isLoggingOut = false;
+    // From the tap on Log Out to the end of the sign-out: no second one starts meanwhile.
+    BusyFlag _isSigningOut;
+    // From Sign In to the end of the upload sign-in (its error dialog included).
+    BusyFlag _isAuthenticating;
+    bool m_uploadSignInOpen = false;
+    bool m_uploadSignInBusy = false;
+    // Made on the first upload sign-in.
+    std::unique_ptr<ApiService> m_api;
 };

@@ -29,6 +29,29 @@ Rectangle {
         running: visible
     }
 
+    // The upload sign-in and, while it asks the server, its spinner, which nothing but the answer closes.
+    UploadSignInDialog {
+        controller: root.controller
+    }
+    Popup {
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        closePolicy: Popup.NoAutoClose
+        visible: root.controller ? root.controller.uploadSignInBusy : false
+        // Gone at once, so the dialog that may follow has the screen and the keyboard to itself.
+        exit: null
+        background: Item {}
+        Overlay.modal: Rectangle {
+            color: Qt.rgba(0, 0, 0, 0.55)
+        }
+        contentItem: BusyIndicator {
+            objectName: "uploadSignInSpinner"
+            running: parent ? parent.visible : false
+            Accessible.name: root.controller ? root.controller.uploadSignInTexts.busyText : ""
+        }
+    }
+
     function focusFirstCard() {
         const first = cards.itemAt(0)
         if (first && first.visible)

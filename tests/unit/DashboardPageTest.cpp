@@ -2,7 +2,9 @@
 // layout and sizes, the names and texts by language, the cards' actions and the redirect.
 #include "dashboard/DashboardPage.h"
 #include "TestContext.h"
+#include "foundation/DialogService.h"
 #include "foundation/Navigator.h"
+#include "foundation/Routes.h"
 #include "login/LoginScreen.h"
 #include "mcq/McqReviewPage.h"
 #include "session/SyncInfoProvider.h"
@@ -241,7 +243,7 @@ TEST_F(DashboardController, LastSyncShowsTheCompletionTrackInLocalTimeOrADash) {
     EXPECT_EQ(page->lastSyncText(), "-");
 }
 
-TEST_F(DashboardController, DownloadAndReviewOpenOnTopAndTheOtherCardsWaitForTheirFlows) {
+TEST_F(DashboardController, EachCardStartsItsFlowFromTheShownDashboardOnly) {
     setUser({{"username", "anna7"}, {"subject1", "Wiskunde"}});
     page->tapItem(2);
     ASSERT_EQ(t->navigator().depth(), 2);
@@ -249,7 +251,26 @@ TEST_F(DashboardController, DownloadAndReviewOpenOnTopAndTheOtherCardsWaitForThe
     EXPECT_EQ(t->navigator().top<McqReviewPage>()->selectedSubject(), "Wiskunde");
     t->navigator().pop();
 
-    for (int index : {1, 3, 4, -1}) {
+    // Upload opens its sign-in dialog over the dashboard, which then starts nothing else.
+    page->tapItem(1);
+    EXPECT_TRUE(page->uploadSignInOpen());
+    EXPECT_EQ(t->navigator().depth(), 1);
+    page->tapItem(0);
+    page->tapItem(3);
+    EXPECT_EQ(t->navigator().depth(), 1);
+    EXPECT_TRUE(t->dialogs().history().isEmpty());
+    page->cancelUploadSignIn();
+    EXPECT_FALSE(page->uploadSignInOpen());
+
+    // Log Out asks first.
+    t->dialogs().setScriptedAnswerer([](const DialogSpec &) { return QStringLiteral("no"); });
+    page->tapItem(3);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(t->dialogs().history().size(), 1);
+    EXPECT_EQ(t->dialogs().history()[0].title, "Teken uit?");
+    EXPECT_TRUE(t->userProvider().isLoggedIn());
+
+    for (int index : {4, -1}) {
         page->tapItem(index);
         EXPECT_EQ(t->navigator().depth(), 1) << index;
         EXPECT_EQ(t->navigator().top<DashboardPage>(), page.get());
@@ -258,7 +279,9 @@ TEST_F(DashboardController, DownloadAndReviewOpenOnTopAndTheOtherCardsWaitForThe
     EXPECT_EQ(t->navigator().depth(), 2);
     EXPECT_NE(t->navigator().top<LessonsSyncPage>(), nullptr);
     page->tapItem(0);
+    page->tapItem(1);
     EXPECT_EQ(t->navigator().depth(), 2) << "a covered dashboard opens nothing more";
+    EXPECT_FALSE(page->uploadSignInOpen());
     t->navigator().pop();
 
     // Nothing starts while a sign-out runs.
@@ -268,7 +291,17 @@ TEST_F(DashboardController, DownloadAndReviewOpenOnTopAndTheOtherCardsWaitForThe
     EXPECT_EQ(changed.count(), 1);
     EXPECT_TRUE(page->isLoggingOut());
     page->tapItem(0);
+    page->tapItem(1);
     EXPECT_EQ(t->navigator().depth(), 1);
+    EXPECT_FALSE(page->uploadSignInOpen());
+}
+
+TEST_F(DashboardController, TheUploadSignInDialogClosesWithItsScreen) {
+    setUser({{"username", "anna7"}});
+    page->openUpload();
+    ASSERT_TRUE(page->uploadSignInOpen());
+    t->navigator().replaceAllNamed(routes::kLogin);
+    EXPECT_FALSE(page->uploadSignInOpen());
 }
 
 TEST_F(DashboardController, WithoutAUserItRedirectsAfterTheFrameUnlessASignOutRuns) {
