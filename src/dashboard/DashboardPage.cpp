@@ -13,6 +13,7 @@
 #include "net/ApiService.h"
 #include "platform/Connectivity.h"
 #include "platform/SecureStorage.h"
+#include "session/SignedOutMark.h"
 #include "session/SyncInfoProvider.h"
 #include "session/ThemeProvider.h"
 #include "session/UserProvider.h"
@@ -384,6 +385,8 @@ QCoro::Task<> DashboardPage::_logoutUser() {
     // screen starts empty.
     context().userProvider().clearUser();
     context().loginData().clearForm();
+    // The cached profile stays for the next sign-in; this keeps a restart from restoring it.
+    signed_out::set(context().preferences());
 
     // 7. The stored credentials, in order; a failing store skips the rest and the sign-out goes on.
     try {

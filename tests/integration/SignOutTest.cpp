@@ -7,6 +7,7 @@
 #include "dashboard/DashboardPage.h"
 #include "foundation/DialogService.h"
 #include "foundation/Routes.h"
+#include "session/SignedOutMark.h"
 #include "session/SyncInfoProvider.h"
 #include "session/UserProvider.h"
 
@@ -163,6 +164,7 @@ TEST_F(SignOut, AYesForgetsTheSessionAndOpensAnEmptySignInScreen) {
     EXPECT_TRUE(log.matching("DashboardPage:").isEmpty());
     EXPECT_EQ((*t)->loginData().username(), "");
     EXPECT_EQ((*t)->loginData().password(), "");
+    EXPECT_TRUE(signed_out::isSet(t->preferences())) << "a restart does not restore the signed-out user";
 
     // The device keeps its data: the cached profile, the lessons and the kept questions.
     EXPECT_EQ(rows("zuvuser"), 1);
@@ -184,6 +186,7 @@ TEST_F(SignOut, AYesForgetsTheSessionAndOpensAnEmptySignInScreen) {
     EXPECT_EQ(rows("lessonslocal"), lessons);
     EXPECT_EQ((*t)->database().getKeptCountForSubject("Wiskunde", "7"), 2);
     EXPECT_EQ((*t)->database().getExamRecords().size(), 2);
+    EXPECT_FALSE(signed_out::isSet(t->preferences()));
 }
 
 TEST_F(SignOut, AFailingStoreIsLoggedAndTheSignOutStillReachesTheSignInScreen) {
