@@ -193,6 +193,7 @@ TEST_F(McqReviewSaveTest, ATokenTheServerRefusesOrNoServerIsNotifiedAndChangesNo
         bool stopServer = false;
     };
     const Case cases[] = {
+        {"a learner's token", QString::fromUtf8(server.signIn("learner.af7"))},
         {"a garbled token", QStringLiteral("not.a.token")},
         {"a token signed with another secret", QStringLiteral("eyJhbGciOiJIUzI1NiJ9.eyJpZCI6MX0.c2lnbmF0dXJl")},
         {"no server", adminToken, true},
