@@ -312,7 +312,8 @@ QCoro::Task<> DashboardPage::_authenticateAndUpload(QString username, QString pa
     try {
         const LoginResponse answer = co_await _api().login(username, password);
         if (answer.success != true || !answer.data)
-            failure = answer.message.value_or(QStringLiteral("Login failed"));
+            // An empty message says no more than a missing one.
+            failure = answer.message.value_or(QString()).isEmpty() ? QStringLiteral("Login failed") : *answer.message;
         else if (!answer.data->token || answer.data->token->isEmpty())
             failure = QStringLiteral("No token received from server");
         else

@@ -18,7 +18,7 @@ AbstractButton {
     property int fontSize: 16
     implicitHeight: 48
     implicitWidth: row.implicitWidth + 32
-    focusPolicy: Qt.StrongFocus
+    focusPolicy: Qt.TabFocus
     activeFocusOnTab: true
     hoverEnabled: true
     opacity: enabled ? 1 : 0.4

@@ -12,7 +12,7 @@ AbstractButton {
     property string accessibleName
     implicitWidth: 40
     implicitHeight: 40
-    focusPolicy: Qt.StrongFocus
+    focusPolicy: Qt.TabFocus
     activeFocusOnTab: true
     hoverEnabled: true
     opacity: enabled ? 1 : 0.4

@@ -59,8 +59,16 @@ FocusScope {
             event.accepted = true
             break
         case Qt.Key_Escape:
+            // Esc in a text field only leaves the field: what was typed is not thrown away by
+            // leaving the screen.
             if (controller.notificationVisible)
                 controller.closeNotification()
+            else if (textFieldFocused) {
+                // The screen is a focus scope: the field gives up its focus, or the scope hands it back.
+                tokenField.focus = false
+                contentField.focus = false
+                root.forceActiveFocus()
+            }
             else
                 controller.goBack()
             event.accepted = true
@@ -476,7 +484,7 @@ FocusScope {
             height: 64
             visible: root.controller ? root.simpleMode && !root.controller.isComplete : false
             enabled: root.controller ? !root.controller.isKeeping : false
-            focusPolicy: Qt.StrongFocus
+            focusPolicy: Qt.TabFocus
             activeFocusOnTab: true
             hoverEnabled: true
             opacity: enabled || busy ? 1 : 0.4

@@ -233,6 +233,7 @@ TEST_F(UploadSignIn, WithoutATokenTheDialogSaysWhyAndTheDashboardStays) {
     } cases[] = {
         {"refused with a message", 200, R"({"success":false,"message":"Rekening opgeskort"})", "Rekening opgeskort"},
         {"refused without a message", 200, R"({"success":false})", "Login failed"},
+        {"refused with an empty message", 200, R"({"success":false,"message":""})", "Login failed"},
         {"no success flag", 200, R"({"data":{"token":"t.t.t","id":4}})", "Login failed"},
         {"success without a data part", 200, R"({"success":true,"message":"Geen data"})", "Geen data"},
         {"success without a data part or message", 200, R"({"success":true})", "Login failed"},

@@ -228,6 +228,10 @@ TEST_F(McqReviewView, ArrowsAndEnterWorkOnTheQuestionButNotInsideATextField) {
         EXPECT_EQ(page->currentIndex(), 0);
         EXPECT_EQ(examRows(), 0);
         EXPECT_FALSE(page->isKeeping());
+        // Esc leaves the field, not the screen, so nothing typed is lost by it.
+        key(Qt::Key_Escape);
+        EXPECT_TRUE(page->mounted());
+        EXPECT_FALSE(item(field)->hasActiveFocus());
     }
     EXPECT_TRUE(page->combinedText().endsWith("\n\n")) << "Enter in the question text is a new line";
 
