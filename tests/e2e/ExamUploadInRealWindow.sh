@@ -11,7 +11,7 @@
 #   ExamUploadInRealWindow.sh ZUV1_BINARY DEVSERVER_BINARY
 # Every wait is bounded; whatever the script started is stopped by process id on every exit.
 # Every wait is cut to what is left of 420 s counted from the top (`budget`), below the ctest time-out
-# of 450 s.
+# of 450 s; a run takes about 45 to 65 s on a loaded two-core machine.
 set -u
 client_bin=$1 server_bin=$2
 here=$(cd "$(dirname "$0")" && pwd)
