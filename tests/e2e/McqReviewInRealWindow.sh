@@ -20,22 +20,10 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/ca
 shots=${ZUV_E2E_SHOTS:-}   # a folder to keep the screenshots in, for a look by eye
 . "$here/../../scripts/private-session.sh" # stop, wait_for, start_private_session
 . "$here/window-test.sh" # start_virtual_display, start_local_server
-. "$here/two-programs.sh" # cleanup, budget, key, type_text, shows, start_client, sign_in, close_client
+. "$here/two-programs.sh" # cleanup, budget, key, type_text, shows, start_client, sign_in, close_client,
+# sql, quoted, await_dashboard, download_lessons, open_review, exam_rows, keep_questions
 name=learner.af10 # Afrikaans texts
 data="$work/learner-data"
-sql() { timeout 10 sqlite3 -batch "$data/your_app_database.db" "$@"; }
-quoted() { printf "'%s'" "${1//\'/\'\'}"; } # a text as an SQL literal
-dashboards=0
-await_dashboard() { # what failed: the next showing of her dashboard
-  dashboards=$((dashboards + 1))
-  await_line 30 "zuv1: showing dashboard/DashboardPage.qml" "$1" "$dashboards"
-}
-reviews=0
-open_review() { # from her dashboard, whose Download card has the focus: the third card
-  reviews=$((reviews + 1))
-  key Right Right Return
-  await_line 20 "zuv1: showing mcq/McqReviewPage.qml" "MCQ Review did not open" "$reviews"
-}
 sign_in_token() { # user name: a token of the server's sign-in, as any client of it gets one
   timeout 10 curl -sf -H 'Content-Type: application/json' -d '{"username":"'"$1"'","password":"demo-pass-1"}' \
     "$address/wp-json/jwt-auth/v1/token" | python3 -c 'import json, sys; print(json.load(sys.stdin)["data"]["token"])'
@@ -81,11 +69,7 @@ start_local_server
 start_client learner "$work/runtime" "$data"
 sign_in "$name"
 await_dashboard "her dashboard did not show after signing in"
-key Return
-await_line 20 "zuv1: showing sync/LessonsSyncPage.qml" "Enter on the Download card did not open the download"
-shows synced "Sinkronisering Voltooi" || fail "the download did not complete; the window reads: $text"
-key Return
-await_dashboard "OK after the download did not lead to her dashboard"
+download_lessons
 subject=$(sql "SELECT subject1 FROM zuvuser") && [ -n "$subject" ] || fail "her first subject could not be read"
 grade=$(sql "SELECT studentgrade FROM zuvuser")
 of_subject="lessonsubject = $(quoted "$subject") AND studentgrade = $(quoted "$grade")"
@@ -96,14 +80,7 @@ questions=$(sql "SELECT COUNT(*) FROM lessonslocal WHERE pagetype = 'mcq' AND $o
 open_review
 await_line 20 "[LOAD_MCQ] Fetched $questions MCQ record IDs for subject: $subject" "the review did not load its questions"
 shows review "van 25 gehou" || fail "the review does not show its counter; it reads: $text"
-exam_rows() { sql "SELECT COUNT(*) FROM lessonslocal WHERE pagetype = 'exam'"; }
-kept_at_least() { [ "$(exam_rows)" -ge "$1" ]; }
-for n in $(seq 1 25); do
-  # A press that came while the next question was still loading does nothing; it is pressed again.
-  key Return
-  wait_for "$(budget 10)" kept_at_least "$n" || { key Return; wait_for "$(budget 10)" kept_at_least "$n"; } ||
-    fail "Enter did not keep question $n"
-done
+keep_questions 25
 shows complete "Eksamen Voltooi!" || fail "the exam-complete dialog does not show; the window reads: $text"
 [ "$(exam_rows)" = 25 ] || fail "$(exam_rows) exam rows, not 25"
 [ "$(sql "SELECT COUNT(*) FROM lessonslocal WHERE pagetype = 'exam' AND $of_subject")" = 25 ] ||

@@ -42,8 +42,10 @@ shot() { # name: the window as the user sees it
   [ -z "$shots" ] || cp "$work/$1.png" "$shots/"
 }
 read_text() { # name: the words in a screenshot, light text on the dark theme turned black on white first;
-  # white text on a light button needs a higher threshold, set by threshold=85 before the call
-  timeout 10 convert "$work/$1.png" -colorspace Gray -threshold "${threshold:-50}%" -negate "$work/$1-ocr.png" &&
+  # white text on a light button needs a higher threshold, set by threshold=85 before the call, and
+  # small grey text reads whole only enlarged, by scale=200
+  timeout 10 convert "$work/$1.png" -colorspace Gray -resize "${scale:-100}%" -threshold "${threshold:-50}%" \
+    -negate "$work/$1-ocr.png" &&
     timeout 20 tesseract "$work/$1-ocr.png" - --psm 11 2>/dev/null | tr '\n' ' '
 }
 text=""
@@ -104,4 +106,41 @@ close_client() { # as a user closes the window; the program ends by itself, clea
   ! sanitizer_report "$work/$who.err" || fail "$who: a sanitizer report from the program"
   [ "$rc" = 0 ] || fail "$who: the program ended with exit code $rc"
   ! grep -E 'qrc:/.*(Error|Unable|Cannot|TypeError|ReferenceError)' "$work/$who.err" || fail "$who: QML warnings"
+}
+
+# A learner's steps in her program, for the tests that drive one learner whose data folder is $data:
+# her database, her dashboard, the download and the keeping of questions in MCQ Review.
+sql() { timeout 10 sqlite3 -batch "$data/your_app_database.db" "$@"; }
+quoted() { printf "'%s'" "${1//\'/\'\'}"; } # a text as an SQL literal
+dashboards=0
+await_dashboard() { # what failed: the next showing of her dashboard
+  dashboards=$((dashboards + 1))
+  await_line 30 "zuv1: showing dashboard/DashboardPage.qml" "$1" "$dashboards"
+}
+download_lessons() { # from her dashboard, whose Download card has the focus: Enter, and OK once it is done
+  key Return
+  await_line 20 "zuv1: showing sync/LessonsSyncPage.qml" "Enter on the Download card did not open the download"
+  shows synced "Sinkronisering Voltooi" || fail "the download did not complete; the window reads: $text"
+  key Return
+  await_dashboard "OK after the download did not lead to her dashboard"
+}
+reviews=0
+open_review() { # from her dashboard, whose Download card has the focus: the third card
+  reviews=$((reviews + 1))
+  key Right Right Return
+  await_line 20 "zuv1: showing mcq/McqReviewPage.qml" "MCQ Review did not open" "$reviews"
+}
+exam_rows() { sql "SELECT COUNT(*) FROM lessonslocal WHERE pagetype = 'exam'"; }
+kept_at_least() { [ "$(exam_rows)" -ge "$1" ]; }
+keep_questions() { # how many: Enter keeps the question on screen, one after the other
+  local n
+  for n in $(seq 1 "$1"); do
+    # A press that came while the next question was still loading does nothing; it is pressed again.
+    key Return
+    wait_for "$(budget 10)" kept_at_least "$n" || { key Return; wait_for "$(budget 10)" kept_at_least "$n"; } ||
+      fail "Enter did not keep question $n"
+  done
+}
+control() { # path: what the local server's control route answers
+  timeout 10 curl -sf -H "X-Zuv-Control-Token: $(cat "$work/server/control-token")" "$address$1"
 }
