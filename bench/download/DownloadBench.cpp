@@ -534,16 +534,19 @@ int runFlow(const QString &server, int timeoutMs) {
     // count"), which comes after the answer is read and parsed; the rest is the page's processing
     // and writing, the view and the checkpoints.
     double requestMs = 0, requestCpu = 0;
-    std::optional<std::size_t> open;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
+    // The line of the request still waiting for its answer, or -1 (an optional here draws a false
+    // maybe-uninitialized warning from g++ 12 at -O2).
+    qsizetype open = -1;
+    for (qsizetype i = 0; i < qsizetype(lines.size()); ++i) {
         const QString &text = lines[i].text;
         if (text.startsWith("Requesting Zuv Lessons")) {
             open = i;
-        } else if (open && (text.startsWith("API Response: Received") || text.startsWith("Total lessons to sync") ||
-                            text.startsWith("Unable to get total count"))) {
-            requestMs += lines[i].ms - lines[*open].ms;
-            requestCpu += lines[i].cpu - lines[*open].cpu;
-            open.reset();
+        } else if (open >= 0 &&
+                   (text.startsWith("API Response: Received") || text.startsWith("Total lessons to sync") ||
+                    text.startsWith("Unable to get total count"))) {
+            requestMs += lines[i].ms - lines[open].ms;
+            requestCpu += lines[i].cpu - lines[open].cpu;
+            open = -1;
         }
     }
     QString before = "(the push)";

@@ -115,7 +115,9 @@ bool allDigits(std::string_view s) {
 
 void logLine(const httplib::Request &req, int status, const char *faultName, long long ms) {
     const std::string query = queryOf(req.target);
-    const std::string shownQuery = query.empty() ? "" : "?" + redactQuery(query);
+    // Appended, not "?" + text: g++ 12 at -O2 warns falsely (-Wrestrict) on that form.
+    std::string shownQuery;
+    if (!query.empty()) shownQuery.append("?").append(redactQuery(query));
     std::fprintf(stderr, "%s %s%s -> %d%s%s (%lld ms)\n", printable(req.method).c_str(), printable(req.path).c_str(),
                  printable(shownQuery).c_str(), status, faultName ? " fault:" : "", faultName ? faultName : "", ms);
 }
