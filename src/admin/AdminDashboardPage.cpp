@@ -9,6 +9,7 @@
 #include "login/LoginData.h"
 #include "platform/Connectivity.h"
 #include "platform/SecureStorage.h"
+#include "session/SignedOutMark.h"
 #include "session/ThemeProvider.h"
 #include "session/UserProvider.h"
 
@@ -126,6 +127,8 @@ QCoro::Task<> AdminDashboardPage::_logoutUser() {
     users.clearUser();
     // The next sign-in screen starts empty.
     context().loginData().clearForm();
+    // The cached profile stays for the next sign-in; this keeps a restart from restoring it.
+    signed_out::set(context().preferences());
     try {
         for (const QString &key : kStoredKeys)
             co_await context().secureStorage().remove(key);

@@ -10,6 +10,7 @@
 #include "foundation/DialogService.h"
 #include "login/LoginData.h"
 #include "login/LoginScreen.h"
+#include "session/SignedOutMark.h"
 #include "session/ThemeProvider.h"
 #include "session/UserProvider.h"
 
@@ -279,6 +280,7 @@ TEST_F(AdminDashboardView, SignOutByKeyboardForgetsTheSessionAndOpensAnEmptySign
     EXPECT_FALSE(app().userProvider().isLoggedIn());
     EXPECT_EQ(app().userProvider().token(), std::nullopt);
     EXPECT_TRUE(context().secureStorage().entries().isEmpty());
+    EXPECT_TRUE(signed_out::isSet(context().preferences())) << "a restart does not restore the administrator";
     EXPECT_EQ(text("usernameInput"), "");
     EXPECT_EQ(text("passwordInput"), "");
     EXPECT_EQ(app().loginData().password(), "");
