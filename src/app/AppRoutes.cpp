@@ -10,6 +10,7 @@
 #include "foundation/Routes.h"
 #include "login/LoginScreen.h"
 #include "mcq/McqReviewPage.h"
+#include "reader/ReaderPage.h"
 #include "startup/StartupLoadingPage.h"
 #include "sync/ExamUploadPage.h"
 #include "sync/LessonsSyncPage.h"
@@ -25,6 +26,8 @@ void registerAppRoutes(AppContext &context) {
                             [ctx](const QString &subject) { return makePage<McqReviewPage>(*ctx, subject); });
     navigator.registerRoute(routes::kExamUpload,
                             [ctx](const QString &token) { return makePage<ExamUploadPage>(*ctx, token); });
+    navigator.registerRoute(routes::kReader,
+                            [ctx](const QString &openOn) { return makePage<ReaderPage>(*ctx, openOn); });
     navigator.registerRoute(routes::kAdmin, [ctx] { return makePage<AdminDashboardPage>(*ctx); });
     navigator.registerRoute(routes::kAdminCreateProfile, [ctx] { return makePage<CreateNewProfilePage>(*ctx); });
     navigator.registerRoute(routes::kAdminUsers, [ctx] { return makePage<UsersListPage>(*ctx); });

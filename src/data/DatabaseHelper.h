@@ -53,7 +53,8 @@ public:
     QString path() const { return m_path; }
 
     // Deletes every row of the user's tables, one statement each and not in a transaction;
-    // sync_recovery is kept.
+    // sync_recovery is kept. The reader's tables (lesson_text, its search index, reading_position)
+    // are emptied with the rest.
     void nukeAllUserData();
 
     // --- Users and progress (UserStore.cpp) ---
@@ -201,6 +202,84 @@ public:
     // Every kept question of the database (any user, grade or subject), oldest row id first.
     QList<QVariantMap> getExamRecords();
 
+    // --- Reading the lessons offline (ReaderStore.cpp) ---
+    // The reader works on lesson pages: rows of lessonslocal with pagetype "lesson". Each stored lesson
+    // page has its plain text in lesson_text (keyed by idonserver, written by batchUpsertLessons),
+    // which the full-text index lesson_search (FTS5, external content) reads; plain-SQL triggers keep
+    // both in step with lessonslocal. These throw their errors.
+
+    // Which lesson pages a reader sees: those of the grade (compared exactly) whose
+    // preferredlanguage is the language, or is null or empty.
+    struct ReaderScope {
+        QString grade;
+        QString language;
+    };
+    // One lesson page as the contents, the continue card and the search list it.
+    struct LessonPartEntry {
+        qint64 idOnServer = 0;
+        QString subject;
+        qint64 day = 0;      // daynr; 0 when null
+        qint64 part = 0;     // lessonpartnr; 0 when null
+        QString chapterName; // empty when the page carries none
+        QString sectionName; // empty when the page carries none
+        bool operator==(const LessonPartEntry &) const = default;
+    };
+    struct LessonPage {
+        LessonPartEntry entry;
+        QString html; // as stored; empty when null
+    };
+    struct SearchHit {
+        LessonPartEntry entry;
+        // A short plain-text passage of the page around the words found, each found word between
+        // kSnippetMarkOpen and kSnippetMarkClose (no other markup; the text is not HTML-escaped).
+        QString snippet;
+    };
+    static constexpr QChar kSnippetMarkOpen = QChar(u'\x02');
+    static constexpr QChar kSnippetMarkClose = QChar(u'\x03');
+    struct SavedPage {
+        qint64 id = 0;
+        qint64 pageNumber = 0; // the idonserver of the lesson page it was saved from
+        QString subject;
+        QString grade;
+        QString html;
+        QString createdAt;
+        QString updatedAt;
+        // The lesson page it was saved from, while that page is still stored.
+        std::optional<LessonPartEntry> entry;
+    };
+
+    // The distinct subjects of the scope's lesson pages, in text order.
+    QStringList getReaderSubjects(const ReaderScope &scope);
+    // The scope's lesson pages of one subject, ordered by day, part, then idonserver.
+    QList<LessonPartEntry> getReaderContents(const ReaderScope &scope, const QString &subject);
+    // The first of those, or nothing.
+    std::optional<LessonPartEntry> getFirstLessonPart(const ReaderScope &scope, const QString &subject);
+    // The lesson page with that idonserver (any scope), or nothing.
+    std::optional<LessonPage> getLessonPage(qint64 idOnServer);
+    // The scope's lesson pages matching the typed words (searchQueryFor), best first (a word in the
+    // heading counts most), at most limit; none when the text holds no word.
+    QList<SearchHit> searchLessonPages(const ReaderScope &scope, const QString &typed, int limit = 20);
+    // The FTS5 query for what a user typed: each word quoted as a plain term (the last one also as a
+    // prefix), so no typed character acts as query syntax; empty when the text holds no word.
+    static QString searchQueryFor(const QString &typed);
+
+    // The user's last read lesson page: one row per user in reading_position.
+    void saveReadingPosition(qint64 userId, qint64 idOnServer);
+    // That page while it is still stored and in the scope, else nothing.
+    std::optional<LessonPartEntry> getReadingPosition(qint64 userId, const ReaderScope &scope);
+
+    // Keeps a page in saved_pages; saving the same (user, grade, subject, page number) again
+    // replaces its html and updated_at. The row id.
+    qint64 savePage(qint64 userId, const QString &grade, const QString &subject, qint64 pageNumber,
+                    const QString &html);
+    // The user's saved pages of that grade, the most recently saved first.
+    QList<SavedPage> getSavedPages(qint64 userId, const QString &grade);
+    std::optional<SavedPage> getSavedPage(qint64 userId, qint64 savedPageId);
+    // The id of the saved row of that page, or nothing.
+    std::optional<qint64> findSavedPage(qint64 userId, const QString &grade, const QString &subject, qint64 pageNumber);
+    // True when a row of that user was removed.
+    bool deleteSavedPage(qint64 userId, qint64 savedPageId);
+
     // Sync events, one row per user and event name. Errors are logged: empty, null or 0.
     QList<QVariantMap> getEventManagerEventsByUserId(qint64 userId);
     std::optional<QVariantMap> getEventManagerEventByName(qint64 userId, const QString &eventName);
@@ -211,6 +290,9 @@ public:
 private:
     std::unique_ptr<SQLite::Database> _initDatabase();
     void _onCreate(SQLite::Database &db, int version);
+    // Version 1 to 2: the reader's tables, triggers and index, filled from the lessons already
+    // stored, and user_version 2, all in one transaction (a failure leaves version 1 as it was).
+    void _migrateToVersion2(SQLite::Database &db);
     // The connection's writer of that table (one per table name), made on first use.
     TableWriter &_writer(const TableSpec &spec);
 

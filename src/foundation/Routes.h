@@ -18,6 +18,9 @@ inline const QString kMcqReview = QStringLiteral("/mcq-review"); // McqReviewPag
 // The exam upload, pushed on top of the learner's home; its argument is the token of the upload
 // sign-in, which lives only in that page.
 inline const QString kExamUpload = QStringLiteral("/exam-upload"); // ExamUploadPage
+// The offline reader, pushed on top of the learner's home; its argument is the idonserver of the lesson
+// page to open on, or empty for the contents.
+inline const QString kReader = QStringLiteral("/reader"); // ReaderPage
 // The administrator's screens, each pushed on top of the administrator's home.
 inline const QString kAdminCreateProfile = QStringLiteral("/admin/create-profile"); // CreateNewProfilePage
 inline const QString kAdminUsers = QStringLiteral("/admin/users");                  // UsersListPage
