@@ -102,6 +102,11 @@ const char *const kCreateLessonSearch =
     "CREATE VIRTUAL TABLE lesson_search USING fts5(heading, body, content='lesson_text', "
     "content_rowid='idonserver', tokenize='unicode61 remove_diacritics 2')";
 
+const char *const kCreateLessonTextDeleteTrigger = R"(CREATE TRIGGER lesson_text_ad AFTER DELETE ON lesson_text BEGIN
+  INSERT INTO lesson_search (lesson_search, rowid, heading, body)
+    VALUES ('delete', old.idonserver, old.heading, old.body);
+END)";
+
 // Plain SQL only, so that any SQLite tool can write the file and keep the index right. An external-
 // content index must be told the old values to remove them: the 'delete' command. INSERT OR REPLACE
 // does not fire delete triggers (with recursive_triggers off), so the program writes lesson_text with
@@ -110,10 +115,7 @@ const char *const kLessonTextTriggers[] = {
     R"(CREATE TRIGGER lesson_text_ai AFTER INSERT ON lesson_text BEGIN
   INSERT INTO lesson_search (rowid, heading, body) VALUES (new.idonserver, new.heading, new.body);
 END)",
-    R"(CREATE TRIGGER lesson_text_ad AFTER DELETE ON lesson_text BEGIN
-  INSERT INTO lesson_search (lesson_search, rowid, heading, body)
-    VALUES ('delete', old.idonserver, old.heading, old.body);
-END)",
+    kCreateLessonTextDeleteTrigger,
     R"(CREATE TRIGGER lesson_text_au AFTER UPDATE ON lesson_text BEGIN
   INSERT INTO lesson_search (lesson_search, rowid, heading, body)
     VALUES ('delete', old.idonserver, old.heading, old.body);
@@ -324,6 +326,18 @@ void DatabaseHelper::_migrateToVersion2(SQLite::Database &db) {
 
 void DatabaseHelper::nukeAllUserData() {
     SQLite::Database &db = database();
+    {
+        // The lesson text goes first and whole: deleted row by row (by the lessons' trigger), the index
+        // would take each page's words out one at a time, which costs as much as indexing them. Its
+        // delete trigger is set aside for the one statement, in a transaction, so it is back whatever
+        // happens; the index is emptied by its own command.
+        SQLite::Transaction transaction(db);
+        db.exec("DROP TRIGGER lesson_text_ad");
+        db.exec("DELETE FROM lesson_text");
+        db.exec("INSERT INTO lesson_search (lesson_search) VALUES ('delete-all')");
+        db.exec(kCreateLessonTextDeleteTrigger);
+        transaction.commit();
+    }
     // Fixed table names, in the order the wipe is defined; sync_recovery stays.
     static const char *const tables[] = {"lessonslocal",
                                          "useractivities",
@@ -339,10 +353,6 @@ void DatabaseHelper::nukeAllUserData() {
                                          "zuvuser"};
     for (const char *table : tables)
         db.exec(std::string("DELETE FROM ") + table);
-    // Deleting the lessons took their text and its index entries with them (the triggers); what
-    // may be left of either goes too, and the index is made again from the now empty text.
-    db.exec("DELETE FROM lesson_text");
-    db.exec("INSERT INTO lesson_search (lesson_search) VALUES ('rebuild')");
     db.exec("DELETE FROM reading_position");
     zlog::line("DatabaseHelper: All user data nuked from all tables");
 }

@@ -281,6 +281,7 @@ TEST(DatabaseSchema, WipeEmptiesEveryUserTableAndKeepsTheRecoveryMarker) {
         EXPECT_EQ(count(db, table.toStdString()), table == "sync_recovery" ? 1 : 0) << table.toStdString();
     EXPECT_EQ(count(db, "lesson_search WHERE lesson_search MATCH 'stray'"), 0);
     EXPECT_NO_THROW(db.exec("INSERT INTO lesson_search (lesson_search) VALUES ('integrity-check')"));
+    EXPECT_EQ(names(db, "trigger"), kTriggers) << "the triggers set aside are back";
     EXPECT_TRUE(log.contains("DatabaseHelper: All user data nuked from all tables"));
     // Any user can come next, the old id included.
     db.exec("INSERT INTO zuvuser (user_id, username) VALUES (7, 'piet')");
