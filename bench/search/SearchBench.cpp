@@ -12,7 +12,7 @@
 //   - the upgrade of a version-1 file holding those pages, and the wipe.
 // The words follow a Zipf law over a vocabulary of 30 000, so a common word is on most pages.
 //
-//   bench/run.sh search [--pages N] [--runs N]
+//   bench/run.sh search [--pages N] [--runs N] [--config SQL]
 // Figures go to stdout; the program's own log lines to stderr.
 #include "data/DatabaseHelper.h"
 #include "data/HtmlText.h"
@@ -140,9 +140,12 @@ double store(DatabaseHelper &helper, const QList<Lesson> &lessons) {
     return msSince(t);
 }
 
+QString g_config; // --config SQL: run on each file before storing (e.g. the index's merge settings)
+
 double storeInto(const QString &path, const QList<Lesson> &lessons, const char *prepare) {
     SystemClock clock;
     DatabaseHelper helper(path, clock);
+    if (!g_config.isEmpty()) helper.database().exec(g_config.toStdString());
     if (prepare) helper.database().exec(prepare);
     return store(helper, lessons);
 }
@@ -170,6 +173,7 @@ int main(int argc, char **argv) {
     };
     const int pages = std::max(100, option("--pages", 20000));
     const int runs = std::max(5, option("--runs", 200));
+    if (const qsizetype i = args.indexOf("--config"); i >= 0 && i + 1 < args.size()) g_config = args[i + 1];
 
     QTemporaryDir dir;
     const Vocabulary words(30000);

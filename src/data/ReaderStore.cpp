@@ -148,26 +148,32 @@ QString DatabaseHelper::searchQueryFor(const QString &typed) {
     return terms.join(' ');
 }
 
-QList<DatabaseHelper::SearchHit> DatabaseHelper::searchLessonPages(const ReaderScope &scope, const QString &typed,
-                                                                   int limit) {
-    const QString match = searchQueryFor(typed);
-    if (match.isEmpty() || limit <= 0) return {};
+namespace {
+
+// Above this many pages with the words, ranking all of them costs more than a search may take (bm25 is
+// computed for every match before the first result comes): the pages with the words in their heading
+// are ranked on their own first, and when they fill the list they are the result.
+constexpr int kManyMatches = 1000;
+
+struct Ranked {
+    double rank;
+    DatabaseHelper::SearchHit hit;
+};
+
+// The scope's best pages for an FTS5 expression: at most limit, ordered by rank, day, part and id.
+std::vector<Ranked> ranked(SQLite::Database &db, const DatabaseHelper::ReaderScope &scope, const std::string &match,
+                           int limit) {
     // The index gives its matches best first (bm25, a word in the heading counting ten times one in
-    // the body), and the lessons outside the scope are passed over as they come: a common word stops
-    // after the first `limit` pages of the scope instead of ranking every page it is on against the
-    // lessons table. Snippets are made for those pages only.
+    // the body), and the lessons outside the scope are passed over as they come, so the lessons
+    // table is read for the first pages only. Snippets are made for those pages only.
     SQLite::Statement query(
-        database(), "SELECT " ENTRY_COLUMNS("l") ", snippet(lesson_search, 1, char(2), char(3), '…', 12), "
-                                                 "lesson_search.rank FROM lesson_search CROSS JOIN "
-                                                 "lessonslocal l ON l.idonserver = lesson_search.rowid "
-                                                 "WHERE lesson_search MATCH ?3 AND lesson_search.rank MATCH "
-                                                 "'bm25(10.0, 1.0)' AND " IN_SCOPE("l") " ORDER BY lesson_search.rank");
+        db, "SELECT " ENTRY_COLUMNS("l") ", snippet(lesson_search, 1, char(2), char(3), '…', 12), "
+                                         "lesson_search.rank FROM lesson_search CROSS JOIN "
+                                         "lessonslocal l ON l.idonserver = lesson_search.rowid "
+                                         "WHERE lesson_search MATCH ?3 AND lesson_search.rank MATCH "
+                                         "'bm25(10.0, 1.0)' AND " IN_SCOPE("l") " ORDER BY lesson_search.rank");
     bindScope(query, scope);
-    query.bind(3, utf8(match));
-    struct Ranked {
-        double rank;
-        SearchHit hit;
-    };
+    query.bind(3, match);
     std::vector<Ranked> found;
     while (query.executeStep()) {
         const double rank = query.getColumn(7).getDouble();
@@ -182,9 +188,46 @@ QList<DatabaseHelper::SearchHit> DatabaseHelper::searchLessonPages(const ReaderS
         if (a.hit.entry.part != b.hit.entry.part) return a.hit.entry.part < b.hit.entry.part;
         return a.hit.entry.idOnServer < b.hit.entry.idOnServer;
     });
+    if (int(found.size()) > limit) found.resize(std::size_t(limit));
+    return found;
+}
+
+} // namespace
+
+QList<DatabaseHelper::SearchHit> DatabaseHelper::searchLessonPages(const ReaderScope &scope, const QString &typed,
+                                                                   int limit) {
+    const QString typedQuery = searchQueryFor(typed);
+    if (typedQuery.isEmpty() || limit <= 0) return {};
+    SQLite::Database &db = database();
+    const std::string match = utf8(typedQuery);
+
+    std::vector<Ranked> found;
+    SQLite::Statement many(db,
+                           "SELECT COUNT(*) FROM (SELECT 1 FROM lesson_search WHERE lesson_search MATCH ? LIMIT ?)");
+    many.bind(1, match);
+    many.bind(2, kManyMatches + 1);
+    many.executeStep();
+    if (many.getColumn(0).getInt() > kManyMatches) {
+        found = ranked(db, scope, "{heading} : (" + match + ')', limit);
+        if (int(found.size()) < limit) {
+            found.clear();
+        } else {
+            // Their snippets from the body, where the heading-only query marked nothing.
+            SQLite::Statement snippet(db, "SELECT snippet(lesson_search, 1, char(2), char(3), '…', 12) FROM "
+                                          "lesson_search WHERE lesson_search MATCH ? AND rowid = ?");
+            for (Ranked &r : found) {
+                snippet.bind(1, match);
+                snippet.bind(2, static_cast<int64_t>(r.hit.entry.idOnServer));
+                if (snippet.executeStep()) r.hit.snippet = text(snippet.getColumn(0));
+                snippet.reset();
+            }
+        }
+    }
+    if (found.empty()) found = ranked(db, scope, match, limit);
     QList<SearchHit> hits;
-    for (std::size_t i = 0; i < found.size() && int(i) < limit; ++i)
-        hits << std::move(found[i].hit);
+    hits.reserve(qsizetype(found.size()));
+    for (Ranked &r : found)
+        hits << std::move(r.hit);
     return hits;
 }
 

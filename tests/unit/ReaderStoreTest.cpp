@@ -170,6 +170,34 @@ TEST_F(ReaderStoreTest, AWordInTheHeadingRanksFirst) {
     EXPECT_EQ(found("weefsels"), (QList<qint64>{4, 3}));
 }
 
+TEST_F(ReaderStoreTest, AWordOnVeryManyPagesRanksThePagesWithItInTheirHeading) {
+    // 1100 pages with the word in the body; some of them have it in their chapter name too.
+    const auto storeWith = [&](int headed) {
+        exec("DELETE FROM lessonslocal");
+        QList<Lesson> lessons;
+        for (qint64 id = 1; id <= 1100; ++id) {
+            Lesson l = page(id, "<p>Een twee gemeen drie.</p>", "Wiskunde", id, 1);
+            if (id % 50 == 0 && id / 50 <= headed) l.chapterName = "Gemeen hoofstuk";
+            lessons << l;
+        }
+        store(lessons);
+    };
+    storeWith(22);
+    const auto hits = db().searchLessonPages(kScope, "gemeen");
+    ASSERT_EQ(hits.size(), 20);
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(hits[i].entry.idOnServer, 50 * (i + 1)) << "headed pages first, by day";
+        EXPECT_TRUE(hits[i].snippet.contains(QString(DatabaseHelper::kSnippetMarkOpen) + "gemeen"))
+            << "the body's snippet is marked: " << hits[i].snippet.toStdString();
+    }
+    // Too few such pages to fill the list: every page is ranked.
+    storeWith(3);
+    QList<qint64> ids;
+    for (const auto &hit : db().searchLessonPages(kScope, "gemeen", 5))
+        ids << hit.entry.idOnServer;
+    EXPECT_EQ(ids, (QList<qint64>{50, 100, 150, 1, 2}));
+}
+
 TEST_F(ReaderStoreTest, EqualRanksGoByDayThenPart) {
     store({page(1, "<p>woord</p>", "Wiskunde", 3, 1), page(2, "<p>woord</p>", "Wiskunde", 1, 2),
            page(3, "<p>woord</p>", "Wiskunde", 1, 1), page(4, "<p>woord</p>", "Wiskunde", 2, 1)});
