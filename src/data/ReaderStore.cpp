@@ -5,6 +5,7 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -212,15 +213,22 @@ QList<DatabaseHelper::SearchHit> DatabaseHelper::searchLessonPages(const ReaderS
         if (int(found.size()) < limit) {
             found.clear();
         } else {
-            // Their snippets from the body, where the heading-only query marked nothing.
-            SQLite::Statement snippet(db, "SELECT snippet(lesson_search, 1, char(2), char(3), '…', 12) FROM "
-                                          "lesson_search WHERE lesson_search MATCH ? AND rowid = ?");
-            for (Ranked &r : found) {
-                snippet.bind(1, match);
-                snippet.bind(2, static_cast<int64_t>(r.hit.entry.idOnServer));
-                if (snippet.executeStep()) r.hit.snippet = text(snippet.getColumn(0));
-                snippet.reset();
-            }
+            // Their snippets from the body, where the heading-only query marked nothing: one pass over
+            // the words' pages (a search per page would merge a prefix's pages each time), the
+            // snippet made for those pages only.
+            QStringList ids;
+            for (const Ranked &r : found)
+                ids << QString::number(r.hit.entry.idOnServer);
+            SQLite::Statement snippets(db, "SELECT rowid, snippet(lesson_search, 1, char(2), char(3), '…', 12) FROM "
+                                           "lesson_search WHERE lesson_search MATCH ? AND +rowid IN (SELECT value "
+                                           "FROM json_each(?))");
+            snippets.bind(1, match);
+            snippets.bind(2, utf8('[' + ids.join(',') + ']'));
+            std::map<qint64, QString> byId;
+            while (snippets.executeStep())
+                byId[snippets.getColumn(0).getInt64()] = text(snippets.getColumn(1));
+            for (Ranked &r : found)
+                r.hit.snippet = byId[r.hit.entry.idOnServer];
         }
     }
     if (found.empty()) found = ranked(db, scope, match, limit);
