@@ -39,7 +39,7 @@ struct DayTrackerValues {
 // next use tries again. Every statement binds its values as parameters.
 class DatabaseHelper {
 public:
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
     static constexpr const char *kFileName = "your_app_database.db";
 
     // filePath: the database file ("your_app_database.db" in the data folder); clock: "today" and
@@ -257,7 +257,9 @@ public:
     // The lesson page with that idonserver (any scope), or nothing.
     std::optional<LessonPage> getLessonPage(qint64 idOnServer);
     // The scope's lesson pages matching the typed words (searchQueryFor), best first (a word in the
-    // heading counts most), at most limit; none when the text holds no word.
+    // heading counts most), at most limit; none when the text holds no word. Words on very many pages
+    // (over 1000) rank the pages with them in their heading among themselves, which fill the list
+    // when there are enough of them, so a common word is answered without ranking every page.
     QList<SearchHit> searchLessonPages(const ReaderScope &scope, const QString &typed, int limit = 20);
     // The FTS5 query for what a user typed: each word quoted as a plain term (the last one also as a
     // prefix), so no typed character acts as query syntax; empty when the text holds no word.
@@ -304,4 +306,8 @@ private:
     // The lesson upsert of batchUpsertLessons, prepared on first use.
     std::unique_ptr<SQLite::Statement> _lessonUpsert;
     SQLite::Statement &_lessonUpsertStatement();
+    // The upsert's writing and removal of a lesson's plain text in lesson_text, prepared on first use.
+    std::unique_ptr<SQLite::Statement> _lessonTextUpsert, _lessonTextDelete;
+    SQLite::Statement &_lessonTextStatement();
+    SQLite::Statement &_lessonTextDeleteStatement();
 };
