@@ -106,6 +106,9 @@ struct ReaderPage::State {
     QString currentStoredHtml; // as stored: what "Save page" keeps
     std::optional<qint64> currentSavedId;
 
+    // The download was opened from here: the contents are read again when the reader is on top again.
+    bool reloadOnReturn = false;
+
     QString pick(const char *af, const char *en) const { return QString::fromUtf8(afrikaans ? af : en); }
 
     void log(const QString &text) const { zlog::line(QStringLiteral("ReaderPage: ") + text); }
@@ -290,6 +293,15 @@ struct ReaderPage::State {
         afrikaans = users.textOrNull(QStringLiteral("preferredlanguage")).value_or(QStringLiteral("Afrikaans")) ==
                     QLatin1StringView("Afrikaans");
         buildTexts();
+        // Everything read before is forgotten: a load after a download starts afresh.
+        userId.reset();
+        subjects.clear();
+        positionId.reset();
+        savedPages.clear();
+        clearContents();
+        mode = kContentsMode;
+        searchText.clear();
+        searchResults.clear();
         const bool loaded = guarded("Could not read the lessons", readError(), [&] {
             userId = users.userId();
             if (!userId) {
@@ -326,6 +338,14 @@ struct ReaderPage::State {
 
 ReaderPage::ReaderPage(AppContext &context, QString openOn) : Page(context), d(std::make_unique<State>(*this)) {
     d->load(openOn);
+    // Back from the download the reader opened: the contents show what it stored.
+    connect(&context.navigator(), &Navigator::currentPageChanged, this, [this] {
+        if (!d->reloadOnReturn || this->context().navigator().currentPage() != this) return;
+        d->reloadOnReturn = false;
+        d->load(QString());
+        emit changed();
+        emit searchChanged();
+    });
 }
 
 ReaderPage::~ReaderPage() = default;
@@ -474,6 +494,7 @@ void ReaderPage::decreaseTextSize() {
 }
 
 void ReaderPage::openDownload() {
+    d->reloadOnReturn = true;
     d->guarded(QStringLiteral("Could not open the download"), QString(),
                [&] { context().navigator().pushNamed(routes::kLessonsSync); });
 }

@@ -223,7 +223,7 @@ TEST_F(ReaderPageTest, BackLeavesTheLessonForTheContentsAndTheContentsForTheDash
     EXPECT_EQ(m_ctx->navigator().depth(), depth - 1);
 }
 
-TEST_F(ReaderPageTest, WithoutLessonsOrWithoutAUserTheContentsAreEmptyAndOfferTheDownload) {
+TEST_F(ReaderPageTest, WithoutLessonsOrWithoutAUserTheContentsAreEmptyAndOfferTheDownloadThenShowWhatItStored) {
     for (const bool signedIn : {true, false}) {
         SCOPED_TRACE(signedIn ? "no lessons" : "no user");
         if (signedIn)
@@ -240,7 +240,13 @@ TEST_F(ReaderPageTest, WithoutLessonsOrWithoutAUserTheContentsAreEmptyAndOfferTh
 
         page->openDownload();
         EXPECT_EQ(m_ctx->navigator().currentPage()->viewName(), "sync/LessonsSyncPage.qml");
+        // Back from the download, the contents show what it stored.
+        storeTwoSubjects();
+        m_ctx->navigator().pop();
+        EXPECT_EQ(page->hasLessons(), signedIn);
+        EXPECT_EQ(page->contentsRows().isEmpty(), !signedIn);
         m_ctx->navigator().clear();
+        exec("DELETE FROM lessonslocal");
     }
 }
 
