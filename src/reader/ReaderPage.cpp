@@ -311,8 +311,8 @@ struct ReaderPage::State {
             scope = reading::scopeFor(users);
             DatabaseHelper &database = context.database();
             subjects = reading::orderedSubjects(database.getReaderSubjects(scope), users);
-            if (const std::optional<Entry> position = database.getReadingPosition(*userId, scope))
-                positionId = position->idOnServer;
+            const std::optional<Entry> position = database.getReadingPosition(*userId, scope);
+            if (position) positionId = position->idOnServer;
             loadSavedPages();
             if (subjects.isEmpty()) return;
 
@@ -320,10 +320,7 @@ struct ReaderPage::State {
             const qint64 id = openOn.trimmed().toLongLong(&isNumber);
             if (isNumber && openPart(id)) return;
 
-            int index = 0;
-            if (positionId)
-                if (const std::optional<DatabaseHelper::LessonPage> last = database.getLessonPage(*positionId))
-                    index = std::max(0, int(subjects.indexOf(last->entry.subject)));
+            const int index = position ? std::max(0, int(subjects.indexOf(position->subject))) : 0;
             chooseSubject(index);
             log("Opened the contents");
         });
