@@ -72,9 +72,8 @@ QString savedWhen(const DatabaseHelper::SavedPage &page) {
 } // namespace
 
 struct ReaderPage::State {
-    explicit State(ReaderPage &page) : page(page), context(page.context()) {}
+    explicit State(AppContext &context) : context(context) {}
 
-    ReaderPage &page;
     AppContext &context;
 
     bool afrikaans = true;
@@ -333,7 +332,7 @@ struct ReaderPage::State {
     }
 };
 
-ReaderPage::ReaderPage(AppContext &context, QString openOn) : Page(context), d(std::make_unique<State>(*this)) {
+ReaderPage::ReaderPage(AppContext &context, QString openOn) : Page(context), d(std::make_unique<State>(context)) {
     d->load(openOn);
     // Back from the download the reader opened: the contents show what it stored.
     connect(&context.navigator(), &Navigator::currentPageChanged, this, [this] {
