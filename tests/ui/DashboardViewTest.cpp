@@ -219,6 +219,33 @@ TEST_F(DashboardView, WhileASignOutRunsOnlyItsSpinnerShows) {
     EXPECT_NE(dashboard(), nullptr) << "the sign-out leaves by its own way";
 }
 
+// Lesson pages of grade 10 as the download stores them.
+void storeLessons(DatabaseHelper &database) {
+    QList<QVariantMap> rows;
+    const struct {
+        qint64 id;
+        const char *subject;
+        qint64 day, part;
+    } pages[] = {{111, "Mathematics", 1, 1}, {112, "Mathematics", 1, 2}, {211, "Afrikaans EAT", 1, 1}};
+    for (const auto &page : pages) {
+        QVariantMap row;
+        for (const QString &key : Lesson::rowKeys())
+            row.insert(key, QVariant());
+        row["idonserver"] = page.id;
+        row["userid"] = qint64(4);
+        row["studentgrade"] = "10";
+        row["lessonsubject"] = page.subject;
+        row["pagetype"] = "lesson";
+        row["daynr"] = page.day;
+        row["lessonpartnr"] = page.part;
+        row["chapter_name"] = "Chapter 1: Foundations";
+        row["syncfilterdate"] = qint64(100);
+        row["html"] = "<p>Lesson</p>";
+        rows << row;
+    }
+    database.batchUpsertLessons(rows);
+}
+
 class ContinueCardView : public DashboardView {
 protected:
     void SetUp() override {
@@ -275,6 +302,61 @@ TEST_F(ContinueCardView, WithoutLessonsItSitsAboveTheGridAndOffersTheDownloadAft
     key(Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return app().navigator().top<LessonsSyncPage>() != nullptr; }));
     EXPECT_EQ(app().navigator().depth(), 2) << "pushed on top of the dashboard";
+}
+
+TEST_F(ContinueCardView, WithLessonsEnterOpensTheReaderOnThePartAndLessonsOnTheContents) {
+    storeLessons(app().database());
+    // The completed download's notification shows the place at once.
+    app().syncInfoProvider().upsertSyncTrack(
+        {SyncInfoProvider::kLessonsSyncCompletedAt, QStringLiteral("2026-06-01T09:30:00")});
+    ASSERT_TRUE(waitFor([&] { return text("continuePlace") == "Mathematics · Day 1 · Part 1"; }))
+        << text("continuePlace").toStdString();
+    EXPECT_EQ(text("continueDetail"), "Chapter 1: Foundations");
+    EXPECT_TRUE(card(0)->hasActiveFocus()) << "Download keeps the focus";
+    // The view is made again on every return to the dashboard.
+    const auto lessons = [&] { return item("lessonsButton"); };
+    EXPECT_TRUE(lessons()->isVisible());
+    EXPECT_FALSE(item("downloadLessonsButton")->isVisible());
+    EXPECT_EQ(accessibleName(continueCard()), "Continue reading: Mathematics · Day 1 · Part 1");
+    EXPECT_EQ(accessibleName(lessons()), "Lessons");
+
+    // After the fourth card by Tab; Enter opens the reader on its part.
+    card(3)->forceActiveFocus(Qt::TabFocusReason);
+    key(Qt::Key_Tab);
+    ASSERT_TRUE(continueCard()->hasActiveFocus());
+    EXPECT_TRUE(inside(continueCard(), "continueFocusRing")->isVisible());
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return app().navigator().top<ReaderPage>() != nullptr; }));
+    EXPECT_EQ(readerOpenedOn, QStringList{"111"});
+
+    // The reader read on to another part; back on the dashboard the card continues there.
+    app().database().saveReadingPosition(4, 112);
+    backToTheDashboard();
+    ASSERT_TRUE(waitFor([&] { return text("continuePlace") == "Mathematics · Day 1 · Part 2"; }));
+
+    // Right reaches Lessons, Left the card again; Tab from Lessons goes round to the switch.
+    continueCard()->forceActiveFocus(Qt::TabFocusReason);
+    key(Qt::Key_Right);
+    EXPECT_TRUE(lessons()->hasActiveFocus());
+    key(Qt::Key_Left);
+    EXPECT_TRUE(continueCard()->hasActiveFocus());
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(lessons()->hasActiveFocus());
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(item("themeSwitch")->hasActiveFocus());
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_TRUE(lessons()->hasActiveFocus());
+    key(Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return app().navigator().top<ReaderPage>() != nullptr; }));
+    EXPECT_EQ(readerOpenedOn, (QStringList{"111", ""}));
+    backToTheDashboard();
+
+    // In Afrikaans.
+    app().userProvider().setUser(learner("Afrikaans", "10"), QStringLiteral("token-1"));
+    ASSERT_TRUE(waitFor([&] { return text("continuePlace") == "Mathematics · Dag 1 · Deel 2"; }));
+    EXPECT_EQ(text("continueTitle"), "Lees verder");
+    EXPECT_EQ(accessibleName(continueCard()), "Lees verder: Mathematics · Dag 1 · Deel 2");
+    EXPECT_EQ(accessibleName(lessons()), "Lesse");
 }
 
 } // namespace

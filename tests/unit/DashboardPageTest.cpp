@@ -445,4 +445,75 @@ TEST_F(ContinueCard, WithNoLessonsItSaysSoInTheUsersLanguageAndOffersOnlyTheDown
     EXPECT_TRUE(readerOpenedOn.isEmpty());
 }
 
+TEST_F(ContinueCard, AfterADownloadItOpensTheFirstPartOfTheFirstSubjectThenThePartLastRead) {
+    QSignalSpy changed(page.get(), &DashboardPage::changed);
+    download();
+    // The completed download's notification reads the place again, while the dashboard is on top.
+    ASSERT_TRUE(page->hasLessons());
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_EQ(page->continueEntry()->idOnServer, 111) << "subject1 first, day 1 part 1 first";
+    EXPECT_EQ(page->continuePlace(), "Mathematics · Day 1 · Part 1");
+    EXPECT_EQ(page->continueDetail(), "Chapter 1: Foundations · Part 1");
+    EXPECT_EQ(page->continueName(), "Continue reading: Mathematics · Day 1 · Part 1");
+
+    // The reader closes on a part of the other subject: the uncovered dashboard continues there.
+    readInTheReader(321);
+    ASSERT_TRUE(page->hasLessons());
+    EXPECT_EQ(page->continueEntry()->idOnServer, 321);
+    EXPECT_EQ(page->continuePlace(), "Afrikaans EAT · Day 3 · Part 2");
+    EXPECT_EQ(page->continueDetail(), "Deel 2") << "only the names present";
+    setLearner("Afrikaans");
+    EXPECT_EQ(page->continuePlace(), "Afrikaans EAT · Dag 3 · Deel 2");
+    EXPECT_EQ(page->continueName(), "Lees verder: Afrikaans EAT · Dag 3 · Deel 2");
+
+    // The card opens the reader on that part, and the action opens the contents.
+    page->continueReading();
+    ASSERT_NE(t->navigator().top<ReaderPage>(), nullptr);
+    t->navigator().pop();
+    page->openLessons();
+    ASSERT_NE(t->navigator().top<ReaderPage>(), nullptr);
+    EXPECT_EQ(readerOpenedOn, (QStringList{"", "321", ""}));
+    // A covered dashboard opens nothing more.
+    page->continueReading();
+    page->openLessons();
+    page->downloadLessons();
+    EXPECT_EQ(t->navigator().depth(), 2);
+    t->navigator().pop();
+
+    // The last part read again, without a chapter: the place moves with it.
+    readInTheReader(121);
+    EXPECT_EQ(page->continuePlace(), "Mathematics · Dag 2 · Deel 1");
+    EXPECT_EQ(page->continueDetail(), "");
+}
+
+TEST_F(ContinueCard, AfterAWipeItIsBackToNoLessons) {
+    download();
+    readInTheReader(112);
+    ASSERT_EQ(page->continueEntry()->idOnServer, 112);
+
+    // As the sign-in screen's reset does it: the file, then the sync tracks in memory.
+    t->database().nukeAllUserData();
+    t->syncInfoProvider().clearSyncInfo();
+    EXPECT_FALSE(page->hasLessons());
+    EXPECT_EQ(page->continueName(), "Continue reading: No lessons downloaded yet");
+
+    // Downloaded again, reading starts over: the wipe took the old position with it.
+    download();
+    ASSERT_TRUE(page->hasLessons());
+    EXPECT_EQ(page->continueEntry()->idOnServer, 111);
+}
+
+TEST_F(ContinueCard, AFailedReadIsLoggedAndShowsTheEmptyCard) {
+    download();
+    ASSERT_TRUE(page->hasLessons());
+    t->database().database().exec("DROP TABLE lessonslocal");
+    LogCapture log;
+    t->syncInfoProvider().upsertSyncTrack({SyncInfoProvider::kLessonsSync, QStringLiteral("1780000000")});
+    EXPECT_FALSE(page->hasLessons());
+    EXPECT_EQ(page->continuePlace(), "");
+    const QStringList lines = log.matching("DashboardPage: Error reading where reading goes on: ");
+    ASSERT_EQ(lines.size(), 1) << log.joined().toStdString();
+    EXPECT_TRUE(lines[0].contains("no such table")) << lines[0].toStdString();
+}
+
 } // namespace
