@@ -13,6 +13,7 @@
 #include "net/ApiService.h"
 #include "platform/Connectivity.h"
 #include "platform/SecureStorage.h"
+#include "session/ReadingPlace.h"
 #include "session/SignedOutMark.h"
 #include "session/SyncInfoProvider.h"
 #include "session/ThemeProvider.h"
@@ -50,9 +51,21 @@ QCoro::Task<> nothingToDo() { co_return; }
 DashboardPage::DashboardPage(AppContext &context)
     : Page(context), _isAuthenticating([this] { emit uploadSignInChanged(); }) {
     connect(&context.userProvider(), &UserProvider::changed, this, &DashboardPage::_onHoldersChanged);
+    // Another user, grade or language reads other lesson pages.
+    connect(&context.userProvider(), &UserProvider::changed, this, [this] {
+        if (this->context().navigator().currentPage() == this) refreshContinue();
+    });
     connect(&context.themeProvider(), &ThemeProvider::themeChanged, this, &DashboardPage::_onHoldersChanged);
-    // A download that completes while this screen stays below it shows its time on return.
-    connect(&context.syncInfoProvider(), &SyncInfoProvider::changed, this, &DashboardPage::changed);
+    // A download that completes while this screen stays below it shows its time on return. A
+    // completed download or a wipe changes the tracks, and what there is to read with them.
+    connect(&context.syncInfoProvider(), &SyncInfoProvider::changed, this, [this] {
+        if (this->context().navigator().currentPage() == this) refreshContinue();
+        emit changed();
+    });
+    // Shown, or uncovered when the reader closes: where reading goes on may have moved meanwhile.
+    connect(&context.navigator(), &Navigator::currentPageChanged, this, [this] {
+        if (this->context().navigator().currentPage() == this) refreshContinue();
+    });
     // The dialog belongs to the screen: it does not come back when a later screen of the same
     // controller would show again.
     connect(this, &Page::mountedChanged, this, [this] {
@@ -137,14 +150,80 @@ QVariantMap DashboardPage::lookForView() const {
     return {{"regular", lookFor(current, false)}, {"compact", lookFor(current, true)}};
 }
 
+bool DashboardPage::_acts() const {
+    // One that a flow covers has handed the screen on, and so has one under the upload sign-in or a
+    // sign-out.
+    return !m_isLoggingOut && !_isSigningOut && !m_uploadSignInOpen && !_isAuthenticating && hasUser() && mounted() &&
+           context().navigator().currentPage() == this;
+}
+
 void DashboardPage::tapItem(int index) {
     const QList<DashboardItem> list = items();
-    // Only the shown dashboard acts: one that a flow covers has handed the screen on, and so has one
-    // under the upload sign-in or a sign-out.
-    if (index < 0 || index >= list.size() || m_isLoggingOut || _isSigningOut || m_uploadSignInOpen ||
-        _isAuthenticating || !hasUser() || !mounted() || context().navigator().currentPage() != this)
-        return;
+    if (index < 0 || index >= list.size() || !_acts()) return;
     (this->*list[index].onTap)();
+}
+
+// The continue-reading card.
+
+QString DashboardPage::partPlace(const DatabaseHelper::LessonPartEntry &entry, bool afrikaans) {
+    const QString separator = QString::fromUtf8(" · ");
+    return entry.subject + separator + (afrikaans ? "Dag " : "Day ") + QString::number(entry.day) + separator +
+           (afrikaans ? "Deel " : "Part ") + QString::number(entry.part);
+}
+
+QString DashboardPage::partDetail(const DatabaseHelper::LessonPartEntry &entry) {
+    QStringList names;
+    for (const QString &name : {entry.chapterName.trimmed(), entry.sectionName.trimmed()})
+        if (!name.isEmpty()) names << name;
+    return names.join(QString::fromUtf8(" · "));
+}
+
+QString DashboardPage::continuePlace() const { return m_continue ? partPlace(*m_continue, afrikaans()) : QString(); }
+
+QString DashboardPage::continueDetail() const { return m_continue ? partDetail(*m_continue) : QString(); }
+
+QString DashboardPage::continueName() const {
+    const QVariantMap texts = continueTexts();
+    if (!m_continue) return texts["title"].toString() + ": " + texts["noLessons"].toString();
+    return texts["title"].toString() + ": " + continuePlace();
+}
+
+QVariantMap DashboardPage::continueTexts() const {
+    const bool af = afrikaans();
+    return {
+        {"title", af ? "Lees verder" : "Continue reading"},
+        {"lessons", af ? "Lesse" : "Lessons"},
+        {"noLessons", af ? "Nog geen lesse afgelaai nie" : "No lessons downloaded yet"},
+        {"download", af ? "Laai lesse af" : "Download lessons"},
+    };
+}
+
+void DashboardPage::refreshContinue() {
+    std::optional<DatabaseHelper::LessonPartEntry> place;
+    if (hasUser()) {
+        try {
+            place = reading::continueEntry(context().database(), context().userProvider());
+        } catch (const std::exception &e) {
+            zlog::line("DashboardPage: Error reading where reading goes on: " + errorText(e));
+        }
+    }
+    if (place == m_continue) return;
+    m_continue = std::move(place);
+    emit changed();
+}
+
+void DashboardPage::continueReading() {
+    if (!m_continue || !_acts()) return;
+    context().navigator().pushNamed(routes::kReader, QString::number(m_continue->idOnServer));
+}
+
+void DashboardPage::openLessons() {
+    if (!m_continue || !_acts()) return;
+    context().navigator().pushNamed(routes::kReader, QString());
+}
+
+void DashboardPage::downloadLessons() {
+    if (_acts()) openDownload();
 }
 
 void DashboardPage::toggleTheme() {
@@ -200,7 +279,11 @@ bool DashboardPage::isCompact(qreal availableHeight) { return availableHeight < 
 int DashboardPage::columnCount(qreal gridWidth) { return gridWidth > 600 ? 4 : 2; }
 
 qreal DashboardPage::cardHeight(qreal availableHeight) {
-    const qreal rest = std::max<qreal>(0, availableHeight - (isCompact(availableHeight) ? 230 : 280));
+    return cardHeight(availableHeight, isCompact(availableHeight));
+}
+
+qreal DashboardPage::cardHeight(qreal availableHeight, bool compact) {
+    const qreal rest = std::max<qreal>(0, availableHeight - (compact ? 230 : 280));
     return std::max<qreal>(120, rest / 2 - 16);
 }
 
@@ -217,6 +300,7 @@ QVariantMap DashboardPage::lookFor(const GradeAdaptiveStyle &style, bool compact
         {"nameSpacing", spacing(0.3)},
         {"labelSpacing", spacing(0.8)},
         {"spacers", compact ? QVariantList{8, 12, 16, 8} : QVariantList{16, 16, 24, 16}},
+        {"continueSpacer", compact ? 12 : 16},
         {"imageSize", compact ? 44 : 52},
         {"titleGap", compact ? 8 : 12},
         {"radius", kBaseRadius + style.radiusDelta},

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dashboard/GradeAdaptiveStyle.h"
+#include "data/DatabaseHelper.h"
 #include "foundation/BusyFlag.h"
 #include "foundation/Page.h"
 
@@ -17,9 +18,20 @@ class ApiService;
 class UserProvider;
 
 // The learner's home screen, under "/dashboard": a greeting with the light/dark switch, a stats card
-// (where the learner stands in the term's schedule, and when the lessons were last downloaded) and
-// a grid of four cards (Download, Upload, MCQ Review, Log Out). Afrikaans or English by the user's
-// language; sizes, corners, colours and shadows by the user's grade (GradeAdaptiveStyle).
+// (where the learner stands in the term's schedule, and when the lessons were last downloaded), the
+// continue-reading card and a grid of four cards (Download, Upload, MCQ Review, Log Out). Afrikaans
+// or English by the user's language; sizes, corners, colours and shadows by the user's grade
+// (GradeAdaptiveStyle).
+//
+// The continue-reading card, full width between the stats card and the grid, shows where reading
+// goes on (reading::continueEntry: the part last read, else the first part of the first subject):
+// activating it opens the reader on that part, its "Lesse" / "Lessons" action opens the reader's
+// contents. With no lesson page stored it says so and offers the download instead. The place is
+// read from the database whenever this screen becomes the top page (shown, or uncovered when the
+// reader closes) and, while it is on top, when the user or the sync tracks change (a completed
+// download, a wipe); a failed read is logged and shows the empty card. It comes after the grid in
+// the keyboard's Tab order, so Tab from the theme switch still reaches Download first and the four
+// cards keep their order and arrow keys.
 //
 // It follows the signed-in user, the theme and the sync tracks: every change of one of them
 // notifies the view. Without a user it shows a spinner and, after that frame, replaces the whole
@@ -47,6 +59,14 @@ class DashboardPage : public Page {
     Q_PROPERTY(QString lastSyncLabel READ lastSyncLabel NOTIFY changed)
     Q_PROPERTY(QString lastSyncText READ lastSyncText NOTIFY changed)
     Q_PROPERTY(QVariantList items READ itemsForView NOTIFY changed)
+    // The continue-reading card: whether a lesson page is stored to read; the part reading goes on
+    // at ("Afrikaans HT · Dag 3 · Deel 2") and its chapter and section names ("" when it has none);
+    // the card's accessible name; and its fixed texts (title, lessons, noLessons, download).
+    Q_PROPERTY(bool hasLessons READ hasLessons NOTIFY changed)
+    Q_PROPERTY(QString continuePlace READ continuePlace NOTIFY changed)
+    Q_PROPERTY(QString continueDetail READ continueDetail NOTIFY changed)
+    Q_PROPERTY(QString continueName READ continueName NOTIFY changed)
+    Q_PROPERTY(QVariantMap continueTexts READ continueTexts NOTIFY changed)
     // The sizes of the grade's style, as lookFor() gives them, under "regular" and "compact".
     Q_PROPERTY(QVariantMap look READ lookForView NOTIFY changed)
     // The upload sign-in dialog: whether it is open, its texts in the user's language (title,
@@ -117,6 +137,25 @@ public:
     Q_INVOKABLE void openMcqReview();
     Q_INVOKABLE void logOut() { launch(_isSigningOut, &DashboardPage::_logoutUser); }
 
+    // The continue-reading card, as last read (refreshContinue).
+    bool hasLessons() const { return m_continue.has_value(); }
+    std::optional<DatabaseHelper::LessonPartEntry> continueEntry() const { return m_continue; }
+    QString continuePlace() const;
+    QString continueDetail() const;
+    QString continueName() const;
+    QVariantMap continueTexts() const;
+    // Reads the place again (logged and empty on a failure) and notifies the view.
+    void refreshContinue();
+    // From the view, like tapItem: the card opens the reader on its part, "Lesse" / "Lessons" the
+    // reader's contents, "Laai lesse af" / "Download lessons" the download (openDownload).
+    Q_INVOKABLE void continueReading();
+    Q_INVOKABLE void openLessons();
+    Q_INVOKABLE void downloadLessons();
+    // "Afrikaans HT · Dag 3 · Deel 2" / "Afrikaans HT · Day 3 · Part 2"; the chapter and section
+    // names joined by " · ", those present only.
+    static QString partPlace(const DatabaseHelper::LessonPartEntry &entry, bool afrikaans);
+    static QString partDetail(const DatabaseHelper::LessonPartEntry &entry);
+
     bool uploadSignInOpen() const { return m_uploadSignInOpen; }
     QVariantMap uploadSignInTexts() const;
     bool uploadSignInBusy() const { return m_uploadSignInBusy; }
@@ -161,10 +200,18 @@ public:
     // The layout, from the height H available to the page and the width of the grid: compact below
     // 650 units; 4 columns above 600 units of width, else 2; the card height
     // max(0, H - 230 compact, H - 280 otherwise) / 2 - 16, at least 120.
+    // With the continue-reading card the view passes the height left below it: H minus that card and
+    // its spacer, so the four cards still fill what remains of the window. Compactness (the sizes,
+    // the spacers and which of 230 or 280 is taken off) stays that of the whole page height: the
+    // 230 or 280 stand for the header, the stats card and the spacers, whose sizes follow the page;
+    // deciding it on the smaller height would take the compact 230 off a page laid out regular and
+    // overflow it.
     Q_INVOKABLE static bool isCompact(qreal availableHeight);
     Q_INVOKABLE static int columnCount(qreal gridWidth);
     Q_INVOKABLE static qreal cardHeight(qreal availableHeight);
-    // The sizes under a style: font sizes (scaled and rounded), letter spacings, the four spacers,
+    Q_INVOKABLE static qreal cardHeight(qreal availableHeight, bool compact);
+    // The sizes under a style: font sizes (scaled and rounded), letter spacings, the four spacers and
+    // the one above the continue-reading card (continueSpacer),
     // the card image and its gap to the title, the corner radius and the adapted shadows.
     static QVariantMap lookFor(const GradeAdaptiveStyle &style, bool compact);
     // A gradient colour ("#RRGGBB" or "#AARRGGBB") with its saturation scaled
@@ -182,6 +229,9 @@ private:
     QVariantList itemsForView() const;
     QVariantMap lookForView() const;
     void _onHoldersChanged();
+    // Only the shown dashboard acts: not one that a flow covers, nor one under the upload sign-in
+    // or a sign-out.
+    bool _acts() const;
     void _redirectIfNoUser();
     void _setUploadSignInOpen(bool open);
     void _setUploadSignInBusy(bool busy);
@@ -192,6 +242,7 @@ private:
     BusyFlag _isSigningOut;
     // From Sign In to the end of the upload sign-in (its error dialog included).
     BusyFlag _isAuthenticating;
+    std::optional<DatabaseHelper::LessonPartEntry> m_continue;
     bool m_uploadSignInOpen = false;
     bool m_uploadSignInBusy = false;
     // Made on the first upload sign-in.

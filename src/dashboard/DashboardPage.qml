@@ -3,10 +3,12 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Zuv1
 
-// The learner's home: the greeting card with the light/dark switch, the stats card and the grid of
-// four cards. Every text, size and rule comes from DashboardPage; this view only binds. Tab moves
-// from the switch through the cards, the arrow keys move within the grid and up to the switch,
-// Enter or Space operates the focused one. The Download card has the focus when the screen opens.
+// The learner's home: the greeting card with the light/dark switch, the stats card, the
+// continue-reading card and the grid of four cards. Every text, size and rule comes from
+// DashboardPage; this view only binds. Tab moves from the switch through the four cards, then
+// through the continue-reading card and its action, and round to the switch; the arrow keys move
+// within the grid and up to the switch, and within the continue-reading card. Enter or Space
+// operates the focused one. The Download card has the focus when the screen opens.
 Rectangle {
     id: root
     objectName: "dashboard"
@@ -197,6 +199,16 @@ Rectangle {
                 }
             }
 
+            Item { id: continueSpacer; objectName: "continueSpacer"; width: 1; height: root.look.continueSpacer || 16 }
+
+            // The continue-reading card's place; the card itself comes after the grid (below).
+            Item {
+                id: continueSlot
+                objectName: "continueSlot"
+                width: parent.width
+                height: continueCard.height
+            }
+
             Item { objectName: "spacer2"; width: 1; height: root.look.spacers ? root.look.spacers[2] : 24 }
 
             Grid {
@@ -206,7 +218,10 @@ Rectangle {
                 columns: root.controller ? root.controller.columnCount(width) : 2
                 spacing: 16
                 readonly property real cardWidth: (width - spacing * (columns - 1)) / columns
-                readonly property real cardHeight: root.controller ? root.controller.cardHeight(root.height) : 120
+                // The height rule, on what is left below the continue-reading card.
+                readonly property real cardHeight: root.controller
+                    ? root.controller.cardHeight(root.height - continueCard.height - continueSpacer.height, root.compact)
+                    : 120
 
                 Repeater {
                     id: cards
@@ -239,6 +254,22 @@ Rectangle {
             }
 
             Item { objectName: "spacer3"; width: 1; height: root.look.spacers ? root.look.spacers[3] : 16 }
+        }
+
+        // Shown in its place above the grid, but made after it, so that Tab reaches it after the four
+        // cards (the focus chain follows the order the items are made in) and the cards keep theirs.
+        ContinueReadingCard {
+            id: continueCard
+            objectName: "continueCard"
+            x: page.x
+            y: page.y + continueSlot.y
+            width: page.width
+            controller: root.controller
+            look: root.look
+            compact: root.compact
+            above: themeSwitch
+            below: cards.count > 0 ? cards.itemAt(0) : null
+            onActiveFocusChanged: if (activeFocus) scroll.reveal(continueCard)
         }
     }
 

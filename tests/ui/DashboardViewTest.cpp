@@ -1,10 +1,13 @@
 // The learner's home offscreen: the keyboard (the Download card focused at open, Tab and arrows,
-// accessible names in the user's language), the grid and the grade's look, the stats card, and the
-// redirect without a user.
+// accessible names in the user's language), the grid and the grade's look, the stats card, the
+// continue-reading card, and the redirect without a user.
 #include "UiHarness.h"
 #include "dashboard/DashboardPage.h"
 #include "data/DatabaseHelper.h"
+#include "data/Lesson.h"
+#include "foundation/Routes.h"
 #include "login/LoginScreen.h"
+#include "reader/ReaderPage.h"
 #include "session/SyncInfoProvider.h"
 #include "session/ThemeProvider.h"
 #include "session/UserProvider.h"
@@ -122,7 +125,10 @@ TEST_F(DashboardView, TheGridAndTheGradesLookFollowTheWindowAndTheUser) {
         EXPECT_EQ(card(i)->y(), card(0)->y()) << "four columns in a wide grid";
         EXPECT_GT(card(i)->x(), card(i - 1)->x());
     }
-    EXPECT_EQ(card(0)->height(), 244); // (800 - 280) / 2 - 16
+    // (800 - 280) / 2 - 16 without the continue card; its height and its spacer's come off first.
+    const qreal continueBlock = item("continueCard")->height() + item("continueSpacer")->height();
+    EXPECT_GT(continueBlock, 16);
+    EXPECT_EQ(card(0)->height(), (800 - continueBlock - 280) / 2 - 16);
     EXPECT_EQ(card(1)->x() - card(0)->x() - card(0)->width(), 16);
 
     const struct {
@@ -211,6 +217,146 @@ TEST_F(DashboardView, WhileASignOutRunsOnlyItsSpinnerShows) {
     EXPECT_FALSE(item("dashboardScroll")->isVisible());
     QTest::qWait(0);
     EXPECT_NE(dashboard(), nullptr) << "the sign-out leaves by its own way";
+}
+
+// Lesson pages of grade 10 as the download stores them.
+void storeLessons(DatabaseHelper &database) {
+    QList<QVariantMap> rows;
+    const struct {
+        qint64 id;
+        const char *subject;
+        qint64 day, part;
+    } pages[] = {{111, "Mathematics", 1, 1}, {112, "Mathematics", 1, 2}, {211, "Afrikaans EAT", 1, 1}};
+    for (const auto &page : pages) {
+        QVariantMap row;
+        for (const QString &key : Lesson::rowKeys())
+            row.insert(key, QVariant());
+        row["idonserver"] = page.id;
+        row["userid"] = qint64(4);
+        row["studentgrade"] = "10";
+        row["lessonsubject"] = page.subject;
+        row["pagetype"] = "lesson";
+        row["daynr"] = page.day;
+        row["lessonpartnr"] = page.part;
+        row["chapter_name"] = "Chapter 1: Foundations";
+        row["syncfilterdate"] = qint64(100);
+        row["html"] = "<p>Lesson</p>";
+        rows << row;
+    }
+    database.batchUpsertLessons(rows);
+}
+
+class ContinueCardView : public DashboardView {
+protected:
+    void SetUp() override {
+        DashboardView::SetUp();
+        app().navigator().registerRoute(routes::kReader, [this](const QString &openOn) {
+            readerOpenedOn << openOn;
+            return makePage<ReaderPage>(app(), openOn);
+        });
+    }
+    QQuickItem *continueCard() { return item("continueCard"); }
+    // Back from a screen pushed on top: the dashboard's view again, Download focused.
+    void backToTheDashboard() {
+        app().navigator().pop();
+        ASSERT_TRUE(waitFor([&] { return dashboard() && card(0) && card(0)->hasActiveFocus(); }));
+    }
+    QStringList readerOpenedOn;
+};
+
+TEST_F(ContinueCardView, WithoutLessonsItSitsAboveTheGridAndOffersTheDownloadAfterTheCardsByTab) {
+    ASSERT_TRUE(waitFor([&] { return card(0)->hasActiveFocus(); })) << "Download has the focus at open";
+    QQuickItem *stats = item("statsCard");
+    QQuickItem *grid = item("cardGrid");
+    EXPECT_GT(continueCard()->y(), stats->y() + stats->height());
+    EXPECT_LT(continueCard()->y() + continueCard()->height(), grid->y());
+    EXPECT_EQ(continueCard()->width(), stats->width()) << "full width";
+    EXPECT_EQ(text("continuePlace"), "No lessons downloaded yet");
+    EXPECT_EQ(item("continuePlace")->property("textFormat").toInt(), Qt::PlainText);
+    EXPECT_FALSE(item("lessonsButton")->isVisible());
+    QQuickItem *download = item("downloadLessonsButton");
+    EXPECT_TRUE(download->isVisible());
+    EXPECT_EQ(accessibleName(download), "Download lessons");
+
+    // Tab: the four cards in their order, then the download, then round to the switch.
+    for (int i = 1; i < 4; ++i) {
+        key(Qt::Key_Tab);
+        EXPECT_TRUE(card(i)->hasActiveFocus()) << i;
+    }
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(download->hasActiveFocus()) << "the card itself has nothing to open";
+    EXPECT_TRUE(visualFocus(download));
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(item("themeSwitch")->hasActiveFocus());
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(card(0)->hasActiveFocus());
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_TRUE(download->hasActiveFocus()) << "Shift+Tab goes the same way back";
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_TRUE(card(3)->hasActiveFocus());
+
+    // Without a token the download stays on top at its session message.
+    app().userProvider().setUser(learner("English", "10"), std::nullopt);
+    download->forceActiveFocus(Qt::TabFocusReason);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return app().navigator().top<LessonsSyncPage>() != nullptr; }));
+    EXPECT_EQ(app().navigator().depth(), 2) << "pushed on top of the dashboard";
+}
+
+TEST_F(ContinueCardView, WithLessonsEnterOpensTheReaderOnThePartAndLessonsOnTheContents) {
+    storeLessons(app().database());
+    // The completed download's notification shows the place at once.
+    app().syncInfoProvider().upsertSyncTrack(
+        {SyncInfoProvider::kLessonsSyncCompletedAt, QStringLiteral("2026-06-01T09:30:00")});
+    ASSERT_TRUE(waitFor([&] { return text("continuePlace") == "Mathematics · Day 1 · Part 1"; }))
+        << text("continuePlace").toStdString();
+    EXPECT_EQ(text("continueDetail"), "Chapter 1: Foundations");
+    EXPECT_TRUE(card(0)->hasActiveFocus()) << "Download keeps the focus";
+    // The view is made again on every return to the dashboard.
+    const auto lessons = [&] { return item("lessonsButton"); };
+    EXPECT_TRUE(lessons()->isVisible());
+    EXPECT_FALSE(item("downloadLessonsButton")->isVisible());
+    EXPECT_EQ(accessibleName(continueCard()), "Continue reading: Mathematics · Day 1 · Part 1");
+    EXPECT_EQ(accessibleName(lessons()), "Lessons");
+
+    // After the fourth card by Tab; Enter opens the reader on its part.
+    card(3)->forceActiveFocus(Qt::TabFocusReason);
+    key(Qt::Key_Tab);
+    ASSERT_TRUE(continueCard()->hasActiveFocus());
+    EXPECT_TRUE(inside(continueCard(), "continueFocusRing")->isVisible());
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return app().navigator().top<ReaderPage>() != nullptr; }));
+    EXPECT_EQ(readerOpenedOn, QStringList{"111"});
+
+    // The reader read on to another part; back on the dashboard the card continues there.
+    app().database().saveReadingPosition(4, 112);
+    backToTheDashboard();
+    ASSERT_TRUE(waitFor([&] { return text("continuePlace") == "Mathematics · Day 1 · Part 2"; }));
+
+    // Right reaches Lessons, Left the card again; Tab from Lessons goes round to the switch.
+    continueCard()->forceActiveFocus(Qt::TabFocusReason);
+    key(Qt::Key_Right);
+    EXPECT_TRUE(lessons()->hasActiveFocus());
+    key(Qt::Key_Left);
+    EXPECT_TRUE(continueCard()->hasActiveFocus());
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(lessons()->hasActiveFocus());
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(item("themeSwitch")->hasActiveFocus());
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_TRUE(lessons()->hasActiveFocus());
+    key(Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return app().navigator().top<ReaderPage>() != nullptr; }));
+    EXPECT_EQ(readerOpenedOn, (QStringList{"111", ""}));
+    backToTheDashboard();
+
+    // In Afrikaans.
+    app().userProvider().setUser(learner("Afrikaans", "10"), QStringLiteral("token-1"));
+    ASSERT_TRUE(waitFor([&] { return text("continuePlace") == "Mathematics · Dag 1 · Deel 2"; }));
+    EXPECT_EQ(text("continueTitle"), "Lees verder");
+    EXPECT_EQ(accessibleName(continueCard()), "Lees verder: Mathematics · Dag 1 · Deel 2");
+    EXPECT_EQ(accessibleName(lessons()), "Lesse");
 }
 
 } // namespace

@@ -1,18 +1,24 @@
 // The learner's home as its controller decides it: the schedule status, the last download time, the
-// layout and sizes, the names and texts by language, the cards' actions and the redirect.
+// layout and sizes, the names and texts by language, the cards' actions, the continue-reading card
+// over a real database file, and the redirect.
 #include "dashboard/DashboardPage.h"
+#include "LogCapture.h"
 #include "TestContext.h"
+#include "data/DatabaseHelper.h"
+#include "data/Lesson.h"
 #include "foundation/DialogService.h"
 #include "foundation/Navigator.h"
 #include "foundation/Routes.h"
 #include "login/LoginScreen.h"
 #include "mcq/McqReviewPage.h"
+#include "reader/ReaderPage.h"
 #include "session/SyncInfoProvider.h"
 #include "session/UserProvider.h"
 #include "sync/LessonsSyncPage.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -81,6 +87,27 @@ TEST(DashboardLayout, CompactColumnsAndCardHeightFollowTheAvailableSpace) {
     EXPECT_EQ(DashboardPage::columnCount(601), 4);
 }
 
+TEST(DashboardLayout, TheCardsShareTheHeightLeftBelowTheContinueCardLaidOutAsThePage) {
+    // The view passes the page height less the continue card and its spacer, with the page's
+    // compactness: the 230 or 280 taken off stand for the header and stats of the page as laid out.
+    const struct {
+        qreal pageHeight, continueBlock, cardHeight;
+    } cases[] = {
+        {800, 116, 186},   // (800 - 116 - 280) / 2 - 16
+        {700, 116, 136},   // regular page: (584 - 280) / 2 - 16, not the compact (584 - 230) / 2 - 16
+        {649, 100, 143.5}, // compact page: (549 - 230) / 2 - 16
+        {600, 100, 120},   // (500 - 230) / 2 - 16 = 119, raised to 120
+        {1200, 120, 384},  // (1080 - 280) / 2 - 16
+    };
+    for (const auto &c : cases) {
+        const bool compact = DashboardPage::isCompact(c.pageHeight);
+        EXPECT_EQ(DashboardPage::cardHeight(c.pageHeight - c.continueBlock, compact), c.cardHeight) << c.pageHeight;
+    }
+    // Without the continue card the rule is the one above.
+    EXPECT_EQ(DashboardPage::cardHeight(800, false), DashboardPage::cardHeight(800));
+    EXPECT_EQ(DashboardPage::cardHeight(500, true), DashboardPage::cardHeight(500));
+}
+
 TEST(DashboardLayout, SizesFollowTheGradeAndTheCompactLayout) {
     const struct {
         const char *grade;
@@ -109,6 +136,7 @@ TEST(DashboardLayout, SizesFollowTheGradeAndTheCompactLayout) {
         EXPECT_DOUBLE_EQ(look["headerShadow"].toMap()["offsetY"].toDouble(), c.headerOffsetY);
         EXPECT_DOUBLE_EQ(look["cardShadow"].toMap()["blur"].toDouble(), c.cardBlur);
         EXPECT_EQ(look["spacers"].toList(), c.compact ? (QVariantList{8, 12, 16, 8}) : (QVariantList{16, 16, 24, 16}));
+        EXPECT_EQ(look["continueSpacer"].toInt(), c.compact ? 12 : 16);
         EXPECT_EQ(look["imageSize"].toInt(), c.compact ? 44 : 52);
         EXPECT_EQ(look["titleGap"].toInt(), c.compact ? 8 : 12);
     }
@@ -319,6 +347,173 @@ TEST_F(DashboardController, WithoutAUserItRedirectsAfterTheFrameUnlessASignOutRu
     EXPECT_NE(t->navigator().top<LoginScreen>(), nullptr);
     EXPECT_EQ(t->navigator().depth(), 1);
     EXPECT_FALSE(page->mounted());
+}
+
+// A lesson page of grade 10 as the download stores it (no preferredlanguage).
+QVariantMap lessonPage(qint64 idOnServer, const QString &subject, qint64 day, qint64 part,
+                       const QString &chapter = QString(), const QString &section = QString()) {
+    QVariantMap row;
+    for (const QString &key : Lesson::rowKeys())
+        row.insert(key, QVariant());
+    row["idonserver"] = idOnServer;
+    row["userid"] = qint64(4);
+    row["studentgrade"] = "10";
+    row["lessonsubject"] = subject;
+    row["pagetype"] = "lesson";
+    row["daynr"] = day;
+    row["lessonpartnr"] = part;
+    row["syncfilterdate"] = qint64(100);
+    row["html"] = "<h2>" + subject + "</h2><p>Day " + QString::number(day) + "</p>";
+    if (!chapter.isEmpty()) row["chapter_name"] = chapter;
+    if (!section.isEmpty()) row["section_name"] = section;
+    return row;
+}
+
+// The continue-reading card over a real database file: the dashboard on the stack of a learner of
+// grade 10 whose first subject is Mathematics; the reader's route records what it was opened on.
+class ContinueCard : public ::testing::Test {
+protected:
+    ContinueCard() {
+        setLearner("English");
+        t->navigator().registerRoute(routes::kReader, [this](const QString &openOn) {
+            readerOpenedOn << openOn;
+            return makePage<ReaderPage>(t.context(), openOn);
+        });
+        t->navigator().push(page);
+    }
+    void setLearner(const QString &language) {
+        t->userProvider().setUser(QVariantMap{{"user_id", qint64(4)},
+                                              {"username", "learner.en10"},
+                                              {"studentgrade", "10"},
+                                              {"preferredlanguage", language},
+                                              {"subject1", "Mathematics"},
+                                              {"subject2", "Afrikaans EAT"}},
+                                  QStringLiteral("token"));
+    }
+    // What a download stores: two subjects, the second one's pages written first, and the day's
+    // parts out of order, with and without chapter and section names.
+    void download() {
+        t->database().batchUpsertLessons({
+            lessonPage(301, "Afrikaans EAT", 1, 1),
+            lessonPage(112, "Mathematics", 1, 2, "Chapter 1: Foundations", "Part 2"),
+            lessonPage(111, "Mathematics", 1, 1, "Chapter 1: Foundations", "Part 1"),
+            lessonPage(121, "Mathematics", 2, 1),
+            lessonPage(321, "Afrikaans EAT", 3, 2, QString(), "Deel 2"),
+        });
+        // The download completes: its time is a sync track.
+        t->syncInfoProvider().upsertSyncTrack(
+            {SyncInfoProvider::kLessonsSyncCompletedAt, QStringLiteral("2026-06-01T09:30:00")});
+    }
+    // The reader opened on top reads a part; closing it uncovers the dashboard.
+    void readInTheReader(qint64 idOnServer) {
+        t->navigator().pushNamed(routes::kReader, QString());
+        t->database().saveReadingPosition(4, idOnServer);
+        t->navigator().pop();
+    }
+    TestContext t;
+    QStringList readerOpenedOn;
+    std::shared_ptr<DashboardPage> page = makePage<DashboardPage>(t.context());
+};
+
+TEST_F(ContinueCard, WithNoLessonsItSaysSoInTheUsersLanguageAndOffersOnlyTheDownload) {
+    const struct {
+        const char *language, *title, *lessons, *noLessons, *download;
+    } languages[] = {
+        {"English", "Continue reading", "Lessons", "No lessons downloaded yet", "Download lessons"},
+        {"Afrikaans", "Lees verder", "Lesse", "Nog geen lesse afgelaai nie", "Laai lesse af"},
+    };
+    for (const auto &language : languages) {
+        SCOPED_TRACE(language.language);
+        setLearner(language.language);
+        EXPECT_FALSE(page->hasLessons());
+        const QVariantMap texts = page->continueTexts();
+        EXPECT_EQ(texts["title"].toString(), language.title);
+        EXPECT_EQ(texts["lessons"].toString(), language.lessons);
+        EXPECT_EQ(texts["noLessons"].toString(), language.noLessons);
+        EXPECT_EQ(texts["download"].toString(), language.download);
+        EXPECT_EQ(page->continueName(), QString(language.title) + ": " + language.noLessons);
+        EXPECT_EQ(page->continuePlace(), "");
+
+        page->continueReading();
+        page->openLessons();
+        EXPECT_EQ(t->navigator().depth(), 1) << "nothing to read";
+        page->downloadLessons();
+        ASSERT_EQ(t->navigator().depth(), 2);
+        EXPECT_NE(t->navigator().top<LessonsSyncPage>(), nullptr);
+        t->navigator().pop();
+    }
+    EXPECT_TRUE(readerOpenedOn.isEmpty());
+}
+
+TEST_F(ContinueCard, AfterADownloadItOpensTheFirstPartOfTheFirstSubjectThenThePartLastRead) {
+    QSignalSpy changed(page.get(), &DashboardPage::changed);
+    download();
+    // The completed download's notification reads the place again, while the dashboard is on top.
+    ASSERT_TRUE(page->hasLessons());
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_EQ(page->continueEntry()->idOnServer, 111) << "subject1 first, day 1 part 1 first";
+    EXPECT_EQ(page->continuePlace(), "Mathematics · Day 1 · Part 1");
+    EXPECT_EQ(page->continueDetail(), "Chapter 1: Foundations · Part 1");
+    EXPECT_EQ(page->continueName(), "Continue reading: Mathematics · Day 1 · Part 1");
+
+    // The reader closes on a part of the other subject: the uncovered dashboard continues there.
+    readInTheReader(321);
+    ASSERT_TRUE(page->hasLessons());
+    EXPECT_EQ(page->continueEntry()->idOnServer, 321);
+    EXPECT_EQ(page->continuePlace(), "Afrikaans EAT · Day 3 · Part 2");
+    EXPECT_EQ(page->continueDetail(), "Deel 2") << "only the names present";
+    setLearner("Afrikaans");
+    EXPECT_EQ(page->continuePlace(), "Afrikaans EAT · Dag 3 · Deel 2");
+    EXPECT_EQ(page->continueName(), "Lees verder: Afrikaans EAT · Dag 3 · Deel 2");
+
+    // The card opens the reader on that part, and the action opens the contents.
+    page->continueReading();
+    ASSERT_NE(t->navigator().top<ReaderPage>(), nullptr);
+    t->navigator().pop();
+    page->openLessons();
+    ASSERT_NE(t->navigator().top<ReaderPage>(), nullptr);
+    EXPECT_EQ(readerOpenedOn, (QStringList{"", "321", ""}));
+    // A covered dashboard opens nothing more.
+    page->continueReading();
+    page->openLessons();
+    page->downloadLessons();
+    EXPECT_EQ(t->navigator().depth(), 2);
+    t->navigator().pop();
+
+    // The last part read again, without a chapter: the place moves with it.
+    readInTheReader(121);
+    EXPECT_EQ(page->continuePlace(), "Mathematics · Dag 2 · Deel 1");
+    EXPECT_EQ(page->continueDetail(), "");
+}
+
+TEST_F(ContinueCard, AfterAWipeItIsBackToNoLessons) {
+    download();
+    readInTheReader(112);
+    ASSERT_EQ(page->continueEntry()->idOnServer, 112);
+
+    // As the sign-in screen's reset does it: the file, then the sync tracks in memory.
+    t->database().nukeAllUserData();
+    t->syncInfoProvider().clearSyncInfo();
+    EXPECT_FALSE(page->hasLessons());
+    EXPECT_EQ(page->continueName(), "Continue reading: No lessons downloaded yet");
+
+    // Downloaded again, reading starts over: the wipe took the old position with it.
+    download();
+    ASSERT_TRUE(page->hasLessons());
+    EXPECT_EQ(page->continueEntry()->idOnServer, 111);
+}
+
+TEST_F(ContinueCard, AFailedReadIsLoggedAndShowsTheEmptyCard) {
+    download();
+    ASSERT_TRUE(page->hasLessons());
+    t->database().database().exec("DROP TABLE lessonslocal");
+    LogCapture log;
+    t->syncInfoProvider().upsertSyncTrack({SyncInfoProvider::kLessonsSync, QStringLiteral("1780000000")});
+    EXPECT_FALSE(page->hasLessons());
+    EXPECT_EQ(page->continuePlace(), "");
+    const QStringList lines = log.matching("DashboardPage: Error reading where reading goes on: ");
+    ASSERT_EQ(lines.size(), 1) << log.joined().toStdString();
+    EXPECT_TRUE(lines[0].contains("no such table")) << lines[0].toStdString();
 }
 
 } // namespace

@@ -65,7 +65,7 @@ QJsonObject profile(const demo::Account &a) {
 
 struct Words {
     std::array<const char *, 16> keywords;
-    const char *keywordLabel, *chapter, *chapterTitles[2], *topic, *part, *keyIdea;
+    const char *keywordLabel, *chapter, *chapterTitles[2], *topic, *part, *keyIdea, *picture;
     const char *points[3], *closing;
     std::string (*intro)(int day, int part, int parts);
     std::string (*question)(int day, int part, const std::string &subject);
@@ -82,6 +82,7 @@ const Words kAfrikaans{
     "Onderwerp",
     "Deel",
     "Kernbegrip",
+    "Prent wat die kernwoord wys:",
     {"Lees die voorbeeld hardop.", "Beantwoord die vrae in jou eie woorde.",
      "Bespreek jou antwoorde met 'n maat of ouer."},
     "Onthou: oefening baar kuns.",
@@ -102,6 +103,7 @@ const Words kEnglish{
     "Topic",
     "Part",
     "Key idea",
+    "Picture showing the key word:",
     {"Read the example aloud.", "Answer the questions in your own words.",
      "Discuss your answers with a friend or parent."},
     "Remember: practice makes perfect.",
@@ -217,12 +219,19 @@ void forEachDemoLesson(const std::function<void(const LessonRow &)> &sink) {
                         ++sequence;
 
                         if (!question) {
+                            // The first part of each day shows a picture kept on another server, as
+                            // real lessons do; a reader that works offline shows its alt text instead.
+                            const std::string picture =
+                                part == 1 ? "<p><img src=\"https://images.example.org/lessons/" + group + "-" + code +
+                                                "-d" + to_string(day) + ".png\" alt=\"" + w.picture + " " + keyword +
+                                                "\" width=\"320\" height=\"180\"></p>\n"
+                                          : std::string();
                             set(lessonColumn("html"),
                                 "<h2>" + escapeHtml(subject) + "</h2>\n<h3>" + chapterName + " &middot; " + topicName +
-                                    "</h3>\n<p>" + w.intro(day, part, kPartsPerDay) + "</p>\n<p><strong>" +
-                                    w.keywordLabel + ":</strong> " + keyword + "</p>\n<ul><li>" + w.points[0] +
-                                    "</li><li>" + w.points[1] + "</li><li>" + w.points[2] + "</li></ul>\n<p><em>" +
-                                    w.closing + "</em></p>");
+                                    "</h3>\n" + picture + "<p>" + w.intro(day, part, kPartsPerDay) +
+                                    "</p>\n<p><strong>" + w.keywordLabel + ":</strong> " + keyword + "</p>\n<ul><li>" +
+                                    w.points[0] + "</li><li>" + w.points[1] + "</li><li>" + w.points[2] +
+                                    "</li></ul>\n<p><em>" + w.closing + "</em></p>");
                         } else {
                             const std::string text = w.question(day, part, subject);
                             const int correct = static_cast<int>(sequence % 4);
