@@ -8,7 +8,10 @@
 //     the event loop serves it: the longest lateness is the longest time one step kept the UI thread;
 //   - loop: the same pages with the same cursor and the same rows, written by the bare minimum:
 //     QNetworkAccessManager, simdjson, the SQLite C API with one transaction a page, the marker
-//     first and the cursor every third page and at the end;
+//     first and the cursor every third page and at the end; and the same search index: each lesson
+//     page's html stripped with lessonPageText and its text written to lesson_text (the program's
+//     schema, so the same triggers fill the index), any other page's text deleted;
+//   - loop without the index: the same loop writing no text: the index's cost is the difference;
 //   - empty: a bare Qt Quick window offscreen, up to its first frame: the baseline of the memory.
 // The flow's peak memory is its peak resident set (VmHWM) less the empty window's.
 //
@@ -17,6 +20,7 @@
 #include "TestContext.h"
 #include "app/Zuv1App.h"
 #include "data/DatabaseHelper.h"
+#include "data/HtmlText.h"
 #include "data/Lesson.h"
 #include "foundation/Clock.h"
 #include "foundation/DialogService.h"
@@ -210,7 +214,7 @@ void fillServerData(const QString &file, int count) {
 
 struct LoopOutcome {
     double ms = 0, cpuMs = 0, waitMs = 0;
-    qint64 lessons = 0, distinctLessons = 0, cursor = 0, pages = 0, total = 0;
+    qint64 lessons = 0, distinctLessons = 0, cursor = 0, pages = 0, total = 0, texts = 0;
 };
 
 void check(int rc, sqlite3 *db, const char *what) {
@@ -233,7 +237,7 @@ std::optional<int64_t> decimal(std::string_view text) {
     return text[0] == '-' ? -value : value;
 }
 
-LoopOutcome runLoop(const QString &server, const QString &dbFile) {
+LoopOutcome runLoop(const QString &server, const QString &dbFile, bool index) {
     const zuv::demo::Account &a = learner();
     QNetworkAccessManager network;
     const QByteArray token = signIn(network, server);
@@ -273,6 +277,11 @@ LoopOutcome runLoop(const QString &server, const QString &dbFile) {
     columnOf.insert("id", int(keys.indexOf("idonserver")) + 1);
     const int useridColumn = int(keys.indexOf("userid")) + 1;
     const int subjectColumn = int(keys.indexOf("lessonsubject")) + 1;
+    // The columns the lesson text is made from; their values are kept as the row is bound.
+    const int idColumn = int(keys.indexOf("idonserver")) + 1, htmlColumn = int(keys.indexOf("html")) + 1,
+              pagetypeColumn = int(keys.indexOf("pagetype")) + 1;
+    const int nameColumns[] = {int(keys.indexOf("chapter_name")) + 1, int(keys.indexOf("sub_chapter_name")) + 1,
+                               int(keys.indexOf("section_name")) + 1, int(keys.indexOf("subsection_name")) + 1};
     columnOf.remove("userid");
     std::vector<std::string> subjects;
     for (std::size_t i = 0; i < a.subjectCount(); ++i)
@@ -280,8 +289,16 @@ LoopOutcome runLoop(const QString &server, const QString &dbFile) {
 
     const std::string sql = "INSERT OR REPLACE INTO lessonslocal (" + keys.join(',').toStdString() + ") VALUES (" +
                             QString("?,").repeated(keys.size()).chopped(1).toStdString() + ")";
-    sqlite3_stmt *insert = nullptr, *track = nullptr;
+    sqlite3_stmt *insert = nullptr, *track = nullptr, *text = nullptr, *untext = nullptr;
     check(sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &insert, nullptr), db, "prepare");
+    check(sqlite3_prepare_v3(db,
+                             "INSERT INTO lesson_text (idonserver, heading, body) VALUES (?, ?, ?) ON CONFLICT "
+                             "(idonserver) DO UPDATE SET heading = excluded.heading, body = excluded.body",
+                             -1, SQLITE_PREPARE_PERSISTENT, &text, nullptr),
+          db, "prepare");
+    check(sqlite3_prepare_v3(db, "DELETE FROM lesson_text WHERE idonserver = ?", -1, SQLITE_PREPARE_PERSISTENT, &untext,
+                             nullptr),
+          db, "prepare");
     check(sqlite3_prepare_v3(db, "INSERT OR REPLACE INTO sync_tracking (sync_name, last_sync_date) VALUES (?, ?)", -1,
                              SQLITE_PREPARE_PERSISTENT, &track, nullptr),
           db, "prepare");
@@ -342,6 +359,8 @@ LoopOutcome runLoop(const QString &server, const QString &dbFile) {
             ++items;
             simdjson::ondemand::object object = item.get_object();
             bool keep = false;
+            int64_t idOnServer = 0;
+            std::string_view html, pagetype, names[4];
             for (auto field : object) {
                 const std::string_view key = field.unescaped_key();
                 simdjson::ondemand::value value = field.value();
@@ -357,11 +376,17 @@ LoopOutcome runLoop(const QString &server, const QString &dbFile) {
                     const std::string_view text = value.get_string();
                     if (column == subjectColumn)
                         keep = std::find(subjects.begin(), subjects.end(), text) != subjects.end();
+                    if (column == htmlColumn) html = text;
+                    if (column == pagetypeColumn) pagetype = text;
+                    for (int n = 0; n < 4; ++n)
+                        if (column == nameColumns[n]) names[n] = text;
                     if (integerColumn[std::size_t(column - 1)]) {
-                        if (const auto n = decimal(text))
+                        if (const auto n = decimal(text)) {
+                            if (column == idColumn) idOnServer = *n;
                             sqlite3_bind_int64(insert, column, *n);
-                        else
+                        } else {
                             sqlite3_bind_null(insert, column);
+                        }
                     } else {
                         sqlite3_bind_text(insert, column, text.data(), int(text.size()), SQLITE_STATIC);
                     }
@@ -370,8 +395,11 @@ LoopOutcome runLoop(const QString &server, const QString &dbFile) {
                 case simdjson::ondemand::json_type::number:
                     if (value.get_number_type() == simdjson::ondemand::number_type::floating_point_number)
                         sqlite3_bind_double(insert, column, double(value.get_double()));
-                    else
-                        sqlite3_bind_int64(insert, column, int64_t(value.get_int64()));
+                    else {
+                        const int64_t number = value.get_int64();
+                        if (column == idColumn) idOnServer = number;
+                        sqlite3_bind_int64(insert, column, number);
+                    }
                     break;
                 case simdjson::ondemand::json_type::boolean:
                     sqlite3_bind_int(insert, column, bool(value.get_bool()) ? 1 : 0);
@@ -382,6 +410,24 @@ LoopOutcome runLoop(const QString &server, const QString &dbFile) {
             if (keep) {
                 sqlite3_bind_int64(insert, useridColumn, a.id);
                 check(sqlite3_step(insert), db, "insert");
+                if (index && pagetype == "lesson") {
+                    const auto utf16 = [](std::string_view v) {
+                        return QString::fromUtf8(v.data(), qsizetype(v.size()));
+                    };
+                    const PageText page = lessonPageText(utf16(html));
+                    const QString heading = lessonSearchHeading(
+                        page.heading, {utf16(names[0]), utf16(names[1]), utf16(names[2]), utf16(names[3])});
+                    const QByteArray headingUtf8 = heading.toUtf8(), bodyUtf8 = page.body.toUtf8();
+                    sqlite3_bind_int64(text, 1, idOnServer);
+                    sqlite3_bind_text(text, 2, headingUtf8.constData(), int(headingUtf8.size()), SQLITE_STATIC);
+                    sqlite3_bind_text(text, 3, bodyUtf8.constData(), int(bodyUtf8.size()), SQLITE_STATIC);
+                    check(sqlite3_step(text), db, "text");
+                    sqlite3_reset(text);
+                } else if (index) {
+                    sqlite3_bind_int64(untext, 1, idOnServer);
+                    check(sqlite3_step(untext), db, "untext");
+                    sqlite3_reset(untext);
+                }
             }
             sqlite3_reset(insert);
             sqlite3_clear_bindings(insert);
@@ -400,9 +446,12 @@ LoopOutcome runLoop(const QString &server, const QString &dbFile) {
 
     sqlite3_finalize(insert);
     sqlite3_finalize(track);
+    sqlite3_finalize(text);
+    sqlite3_finalize(untext);
     sqlite3_close(db);
     SQLite::Database stored(dbFile.toStdString(), SQLite::OPEN_READONLY);
     out.lessons = stored.execAndGet("SELECT COUNT(*) FROM lessonslocal").getInt64();
+    out.texts = stored.execAndGet("SELECT COUNT(*) FROM lesson_text").getInt64();
     out.distinctLessons = stored.execAndGet("SELECT COUNT(DISTINCT idonserver) FROM lessonslocal").getInt64();
     return out;
 }
@@ -569,7 +618,8 @@ int runFlow(const QString &server, int timeoutMs) {
          {"hwm", QString::number(peakResidentKb())},
          {"lessons", QString::number(db.execAndGet("SELECT COUNT(*) FROM lessonslocal").getInt64())},
          {"distinct", QString::number(db.execAndGet("SELECT COUNT(DISTINCT idonserver) FROM lessonslocal").getInt64())},
-         {"cursor", track ? track->lastSyncDate.value_or(QString()) : QString()}});
+         {"cursor", track ? track->lastSyncDate.value_or(QString()) : QString()},
+         {"texts", QString::number(db.execAndGet("SELECT COUNT(*) FROM lesson_text").getInt64())}});
     return 0;
 }
 
@@ -590,7 +640,8 @@ int child(const QString &kind, const QString &server, const QString &folder, int
     try {
         if (kind == "flow") return runFlow(server, timeoutMs);
         if (kind == "empty") return runEmpty();
-        const LoopOutcome o = runLoop(server, folder + "/loop.db");
+        const bool index = kind == "loop";
+        const LoopOutcome o = runLoop(server, folder + (index ? "/loop.db" : "/loop-noindex.db"), index);
         report({{"ms", QString::number(o.ms, 'f', 1)},
                 {"cpu", QString::number(o.cpuMs, 'f', 1)},
                 {"requests", QString::number(o.waitMs, 'f', 1)},
@@ -599,7 +650,8 @@ int child(const QString &kind, const QString &server, const QString &folder, int
                 {"distinct", QString::number(o.distinctLessons)},
                 {"cursor", QString::number(o.cursor)},
                 {"pages", QString::number(o.pages)},
-                {"total", QString::number(o.total)}});
+                {"total", QString::number(o.total)},
+                {"texts", QString::number(o.texts)}});
         return 0;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "download bench (%s): %s\n", qPrintable(kind), e.what());
@@ -714,7 +766,7 @@ int parent(int runs, int lessons) {
     std::fprintf(stderr, "--- download bench: server with %d lessons ready in %lld ms at %s\n", lessons,
                  seeding.elapsed(), qPrintable(server.url()));
 
-    std::vector<Result> flows, loops, empties;
+    std::vector<Result> flows, loops, bares, empties;
     QStringList problems;
     for (int run = 1; run <= runs; ++run) {
         std::fprintf(stderr, "--- download bench: run %d of %d\n", run, runs);
@@ -722,27 +774,31 @@ int parent(int runs, int lessons) {
         QDir().mkpath(folder);
         const auto empty = runChild("empty", server.url(), folder);
         // Alternating order, so neither side always meets a warmer machine.
-        std::optional<Result> flow, loop;
+        std::optional<Result> flow, loop, bare;
         if (run % 2) {
             flow = runChild("flow", server.url(), folder);
             loop = runChild("loop", server.url(), folder);
+            bare = runChild("loop-noindex", server.url(), folder);
         } else {
+            bare = runChild("loop-noindex", server.url(), folder);
             loop = runChild("loop", server.url(), folder);
             flow = runChild("flow", server.url(), folder);
         }
-        if (!empty || !flow || !loop) {
+        if (!empty || !flow || !loop || !bare) {
             problems << QStringLiteral("run %1: a child failed (see the log)").arg(run);
             continue;
         }
         empties.push_back(*empty);
         flows.push_back(*flow);
         loops.push_back(*loop);
+        bares.push_back(*bare);
         const Result &f = *flow, &l = *loop;
         if (f.at("dialog") != "Sync Complete")
             problems << "run " + QString::number(run) + ": the flow ended in \"" + f.at("dialog") + '"';
         if (l.at("lessons") != QString::number(lessons))
             problems << "run " + QString::number(run) + ": the loop stored " + l.at("lessons");
-        for (const char *key : {"lessons", "distinct", "cursor"})
+        if (l.at("texts") == "0") problems << "run " + QString::number(run) + ": the loop indexed no lesson page";
+        for (const char *key : {"lessons", "distinct", "cursor", "texts"})
             if (f.at(key) != l.at(key))
                 problems
                     << QStringLiteral("run %1: %2 differs: flow %3, loop %4").arg(run).arg(key, f.at(key), l.at(key));
@@ -775,6 +831,15 @@ int parent(int runs, int lessons) {
                 median(column(flows, "ms")), qPrintable(each(column(flows, "ms"), 0)));
     std::printf("  %-46s %9.1f ms  (per run %s)\n", "minimal loop (QNAM, simdjson, C API)", median(column(loops, "ms")),
                 qPrintable(each(column(loops, "ms"), 0)));
+    std::vector<double> indexCost;
+    for (std::size_t i = 0; i < loops.size(); ++i)
+        indexCost.push_back(loops[i].at("ms").toDouble() - bares[i].at("ms").toDouble());
+    std::printf("  %-46s %9.1f ms  (per run %s; the loop writing no lesson text)\n",
+                "minimal loop without the search index", median(column(bares, "ms")),
+                qPrintable(each(column(bares, "ms"), 0)));
+    std::printf("  %-46s %9.1f ms  (per run %s; %s lesson pages stripped and indexed)\n",
+                "the index's cost in the loop (with - without)", median(indexCost), qPrintable(each(indexCost, 0)),
+                qPrintable(loops[0].at("texts")));
     std::printf("  %-46s %9.2fx  (per run %s; target <= 1.25)\n", "flow / loop, median of the paired ratios",
                 median(ratios), qPrintable(each(ratios, 2)));
     std::printf("  %-46s %9.2fx  (UI thread CPU: flow %.0f ms, loop %.0f ms)\n", "the same in this thread's CPU time",
@@ -828,7 +893,7 @@ int main(int argc, char **argv) {
         QGuiApplication app(argc, argv);
         return child(kind, option("--server", {}), option("--folder", {}), option("--flow-timeout", "180000").toInt());
     }
-    if (kind == "loop") {
+    if (kind == "loop" || kind == "loop-noindex") {
         QCoreApplication app(argc, argv);
         return child(kind, option("--server", {}), option("--folder", {}), 0);
     }

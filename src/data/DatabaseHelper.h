@@ -39,7 +39,7 @@ struct DayTrackerValues {
 // next use tries again. Every statement binds its values as parameters.
 class DatabaseHelper {
 public:
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
     static constexpr const char *kFileName = "your_app_database.db";
 
     // filePath: the database file ("your_app_database.db" in the data folder); clock: "today" and
@@ -304,4 +304,8 @@ private:
     // The lesson upsert of batchUpsertLessons, prepared on first use.
     std::unique_ptr<SQLite::Statement> _lessonUpsert;
     SQLite::Statement &_lessonUpsertStatement();
+    // The upsert's writing and removal of a lesson's plain text in lesson_text, prepared on first use.
+    std::unique_ptr<SQLite::Statement> _lessonTextUpsert, _lessonTextDelete;
+    SQLite::Statement &_lessonTextStatement();
+    SQLite::Statement &_lessonTextDeleteStatement();
 };

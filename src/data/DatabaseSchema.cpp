@@ -1,6 +1,8 @@
-// Opening the database file, its schema of version 1, and the wipe of the user's data.
+// Opening the database file, its schema (version 2), the upgrade from version 1, and the wipe of the
+// user's data.
 #include "DatabaseHelper.h"
 
+#include "data/HtmlText.h"
 #include "data/TableWriter.h"
 #include "foundation/Logging.h"
 
@@ -88,6 +90,58 @@ const char *const kCreateSavedPages = R"(CREATE TABLE saved_pages (
 
 const char *const kCreateSyncTracking = "CREATE TABLE sync_tracking (sync_name TEXT PRIMARY KEY, last_sync_date TEXT)";
 
+// --- Version 2: the reader's tables.
+
+// The plain text of each stored lesson page (pagetype "lesson"), written by the lesson upsert.
+const char *const kCreateLessonText =
+    "CREATE TABLE lesson_text (idonserver INTEGER PRIMARY KEY, heading TEXT NOT NULL, body TEXT NOT NULL)";
+
+// The full-text index over lesson_text (external content: the index holds no copy of the text).
+// remove_diacritics 2 folds "ë" and "é" to "e", so typing "e" finds them.
+const char *const kCreateLessonSearch =
+    "CREATE VIRTUAL TABLE lesson_search USING fts5(heading, body, content='lesson_text', "
+    "content_rowid='idonserver', tokenize='unicode61 remove_diacritics 2')";
+
+// Plain SQL only, so that any SQLite tool can write the file and keep the index right. An external-
+// content index must be told the old values to remove them: the 'delete' command. INSERT OR REPLACE
+// does not fire delete triggers (with recursive_triggers off), so the program writes lesson_text with
+// an upsert (ON CONFLICT DO UPDATE), which fires the update trigger.
+const char *const kLessonTextTriggers[] = {
+    R"(CREATE TRIGGER lesson_text_ai AFTER INSERT ON lesson_text BEGIN
+  INSERT INTO lesson_search (rowid, heading, body) VALUES (new.idonserver, new.heading, new.body);
+END)",
+    R"(CREATE TRIGGER lesson_text_ad AFTER DELETE ON lesson_text BEGIN
+  INSERT INTO lesson_search (lesson_search, rowid, heading, body)
+    VALUES ('delete', old.idonserver, old.heading, old.body);
+END)",
+    R"(CREATE TRIGGER lesson_text_au AFTER UPDATE ON lesson_text BEGIN
+  INSERT INTO lesson_search (lesson_search, rowid, heading, body)
+    VALUES ('delete', old.idonserver, old.heading, old.body);
+  INSERT INTO lesson_search (rowid, heading, body) VALUES (new.idonserver, new.heading, new.body);
+END)",
+    // A lesson deleted by any statement (the rollback after a failed download, the wipe, a tool)
+    // takes its text with it.
+    R"(CREATE TRIGGER lessonslocal_text_ad AFTER DELETE ON lessonslocal BEGIN
+  DELETE FROM lesson_text WHERE idonserver = old.idonserver;
+END)",
+    // A lesson that changes its server id keeps its text under the new id; one that is no longer a
+    // lesson page (or loses its id) loses its text.
+    R"(CREATE TRIGGER lessonslocal_text_au AFTER UPDATE OF idonserver, pagetype ON lessonslocal
+WHEN old.idonserver IS NOT new.idonserver OR new.pagetype IS NOT 'lesson' BEGIN
+  DELETE FROM lesson_text WHERE idonserver = old.idonserver
+    AND (new.pagetype IS NOT 'lesson' OR new.idonserver IS NULL);
+  DELETE FROM lesson_text WHERE idonserver = new.idonserver AND old.idonserver IS NOT new.idonserver;
+  UPDATE lesson_text SET idonserver = new.idonserver WHERE idonserver = old.idonserver;
+END)",
+};
+
+// The lesson page each user read last.
+const char *const kCreateReadingPosition = "CREATE TABLE reading_position (user_id INTEGER PRIMARY KEY, "
+                                           "idonserver INTEGER NOT NULL, updated_at TEXT NOT NULL)";
+
+// How many lessons the upgrade reads and writes at a time.
+constexpr int kUpgradeBatch = 500;
+
 QString index(const char *name, const char *tableAndColumns) {
     return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2")
         .arg(QLatin1String(name), QLatin1String(tableAndColumns));
@@ -96,6 +150,22 @@ QString index(const char *name, const char *tableAndColumns) {
 void exec(SQLite::Database &db, const QString &sql) { db.exec(sql.toStdString()); }
 
 void exec(SQLite::Database &db, const char *sql) { db.exec(sql); }
+
+// The lesson text, its index and their triggers: with reading_position, what version 2 adds.
+void createReaderSchema(SQLite::Database &db) {
+    exec(db, kCreateLessonText);
+    zlog::line("Table lesson_text created.");
+    exec(db, kCreateLessonSearch);
+    zlog::line("Full-text index lesson_search created.");
+    for (const char *trigger : kLessonTextTriggers)
+        exec(db, trigger);
+    zlog::line("Triggers for lesson_text created.");
+}
+
+void createReadingPosition(SQLite::Database &db) {
+    exec(db, kCreateReadingPosition);
+    zlog::line("Table reading_position created.");
+}
 
 } // namespace
 
@@ -135,6 +205,8 @@ std::unique_ptr<SQLite::Database> DatabaseHelper::_initDatabase() {
         _onCreate(*db, kSchemaVersion);
         db->exec("PRAGMA user_version=" + std::to_string(kSchemaVersion));
         transaction.commit();
+    } else if (version == 1) {
+        _migrateToVersion2(*db);
     }
     return db;
 }
@@ -201,6 +273,53 @@ void DatabaseHelper::_onCreate(SQLite::Database &db, int version) {
     zlog::line("Indexes for saved_pages created.");
     exec(db, kCreateSyncTracking);
     zlog::line("Table sync_tracking created.");
+    if (version >= 2) {
+        createReaderSchema(db);
+        createReadingPosition(db);
+    }
+}
+
+void DatabaseHelper::_migrateToVersion2(SQLite::Database &db) {
+    zlog::line("Database onUpgrade: Upgrading from version 1 to 2");
+    // One transaction: an upgrade cut short (a failure, the program stopped) leaves version 1 exactly
+    // as it was, and the next open runs it again.
+    SQLite::Transaction transaction(db);
+    createReaderSchema(db);
+    // The lesson pages already stored get their text, a batch at a time in row id order. The index
+    // fills through the insert trigger.
+    SQLite::Statement read(db, "SELECT id, idonserver, html, chapter_name, sub_chapter_name, section_name, "
+                               "subsection_name FROM lessonslocal WHERE id > ? AND pagetype = 'lesson' AND "
+                               "idonserver IS NOT NULL ORDER BY id LIMIT ?");
+    SQLite::Statement write(db, "INSERT INTO lesson_text (idonserver, heading, body) VALUES (?, ?, ?)");
+    const auto text = [&read](int column) {
+        const SQLite::Column value = read.getColumn(column);
+        return value.isNull() ? QString() : QString::fromUtf8(value.getText(), value.getBytes());
+    };
+    qint64 after = 0, filled = 0;
+    for (;;) {
+        read.bind(1, static_cast<int64_t>(after));
+        read.bind(2, kUpgradeBatch);
+        int rows = 0;
+        while (read.executeStep()) {
+            ++rows;
+            after = read.getColumn(0).getInt64();
+            const PageText page = lessonPageText(text(2));
+            const QString heading = lessonSearchHeading(page.heading, {text(3), text(4), text(5), text(6)});
+            write.bind(1, static_cast<int64_t>(read.getColumn(1).getInt64()));
+            write.bind(2, heading.toStdString());
+            write.bind(3, page.body.toStdString());
+            write.exec();
+            write.reset();
+            ++filled;
+        }
+        read.reset();
+        if (rows < kUpgradeBatch) break;
+    }
+    zlog::line("Lesson text filled for " + QString::number(filled) + " lesson pages.");
+    createReadingPosition(db);
+    db.exec("PRAGMA user_version=2");
+    transaction.commit();
+    zlog::line("Database upgraded from version 1 to 2.");
 }
 
 void DatabaseHelper::nukeAllUserData() {
@@ -220,5 +339,10 @@ void DatabaseHelper::nukeAllUserData() {
                                          "zuvuser"};
     for (const char *table : tables)
         db.exec(std::string("DELETE FROM ") + table);
+    // Deleting the lessons took their text and its index entries with them (the triggers); what
+    // may be left of either goes too, and the index is made again from the now empty text.
+    db.exec("DELETE FROM lesson_text");
+    db.exec("INSERT INTO lesson_search (lesson_search) VALUES ('rebuild')");
+    db.exec("DELETE FROM reading_position");
     zlog::line("DatabaseHelper: All user data nuked from all tables");
 }

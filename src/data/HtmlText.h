@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <initializer_list>
 
 // The plain text of a lesson page's html, as the full-text search indexes it. Tags are removed,
 // the content of script and style elements (and comments) is dropped with them, character entities
@@ -17,3 +18,8 @@ struct PageText {
 };
 
 PageText lessonPageText(QStringView html);
+
+// The heading the search indexes for a lesson page (where a word counts most): the page's own heading,
+// then each of the row's names (chapter, sub-chapter, section, subsection) that is not empty and not
+// already part of it, separated by " · ".
+QString lessonSearchHeading(const QString &pageHeading, std::initializer_list<QStringView> names);

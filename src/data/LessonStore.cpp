@@ -1,6 +1,7 @@
 // The downloaded lessons (lessonslocal) and the books index built from them.
 #include "DatabaseHelper.h"
 
+#include "data/HtmlText.h"
 #include "data/Lesson.h"
 #include "data/RowMaps.h"
 #include "data/TableWriter.h"
@@ -163,6 +164,46 @@ private:
     std::size_t m_next = 0;
 };
 
+// Keeps lesson_text in step with the lessons one upsert writes: a lesson page gets its plain text (the
+// update trigger replaces the old one in the index), any other page type loses what it had. Over two
+// kept statements, with the texts encoded into buffers that live across the rows.
+class LessonTextWriter {
+public:
+    LessonTextWriter(SQLite::Statement &upsert, SQLite::Statement &remove) : m_upsert(upsert), m_remove(remove) {}
+
+    void write(qint64 idOnServer, bool lessonPage, const QString &html, std::initializer_list<QStringView> names) {
+        if (!lessonPage) {
+            ResetAfterUse use(m_remove);
+            m_remove.bind(1, static_cast<int64_t>(idOnServer));
+            m_remove.exec();
+            return;
+        }
+        const PageText page = lessonPageText(html);
+        ResetAfterUse use(m_upsert);
+        m_upsert.bind(1, static_cast<int64_t>(idOnServer));
+        m_upsert.bindNoCopy(2, encode(m_heading, lessonSearchHeading(page.heading, names)));
+        m_upsert.bindNoCopy(3, encode(m_body, page.body));
+        m_upsert.exec();
+    }
+
+private:
+    static const std::string &encode(std::string &buffer, const QString &text) {
+        QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+        buffer.resize(std::size_t(encoder.requiredSpace(text.size())));
+        char *end = encoder.appendToBuffer(buffer.data(), text);
+        buffer.resize(std::size_t(end - buffer.data()));
+        return buffer;
+    }
+
+    SQLite::Statement &m_upsert;
+    SQLite::Statement &m_remove;
+    std::string m_heading, m_body;
+};
+
+const QString kLessonPageType = QStringLiteral("lesson");
+
+QStringView view(const std::optional<QString> &text) { return text ? QStringView(*text) : QStringView(); }
+
 } // namespace
 
 void DatabaseHelper::batchUpsertLessons(const QList<QVariantMap> &rows) {
@@ -175,6 +216,7 @@ void DatabaseHelper::batchUpsertLessons(const QList<QVariantMap> &rows) {
                 throw std::invalid_argument(("a lesson row has no column named " + it.key()).toStdString());
 
     SQLite::Statement &upsert = _lessonUpsertStatement();
+    LessonTextWriter text(_lessonTextStatement(), _lessonTextDeleteStatement());
 
     SQLite::Transaction transaction(db);
     for (const QVariantMap &row : rows) {
@@ -182,10 +224,22 @@ void DatabaseHelper::batchUpsertLessons(const QList<QVariantMap> &rows) {
             zlog::line("Skipping lesson in batch upsert due to null idonserver: " + rowText(row));
             continue;
         }
-        ResetAfterUse use(upsert);
-        for (int i = 0; i < keys.size(); ++i)
-            rowmaps::bind(upsert, i + 1, row.value(keys[i]));
-        upsert.exec();
+        {
+            ResetAfterUse use(upsert);
+            for (int i = 0; i < keys.size(); ++i)
+                rowmaps::bind(upsert, i + 1, row.value(keys[i]));
+            upsert.exec();
+        }
+        // A server id that is no whole number keys no text (lesson_text keys by integer).
+        bool integral = false;
+        const qint64 idOnServer = row.value(QStringLiteral("idonserver")).toLongLong(&integral);
+        if (!integral) continue;
+        const QVariant pageType = row.value(QStringLiteral("pagetype"));
+        const auto name = [&row](const char *key) { return row.value(QLatin1String(key)).toString(); };
+        const QString chapter = name("chapter_name"), subChapter = name("sub_chapter_name"),
+                      section = name("section_name"), subsection = name("subsection_name");
+        text.write(idOnServer, !rowmaps::isNull(pageType) && pageType.toString() == kLessonPageType,
+                   row.value(QStringLiteral("html")).toString(), {chapter, subChapter, section, subsection});
     }
     transaction.commit();
     zlog::line("Batch upsert completed for " + QString::number(rows.size()) + " lessons.");
@@ -196,6 +250,22 @@ SQLite::Statement &DatabaseHelper::_lessonUpsertStatement() {
     return *_lessonUpsert;
 }
 
+SQLite::Statement &DatabaseHelper::_lessonTextStatement() {
+    // An upsert rather than INSERT OR REPLACE: the replace's delete would not reach the index.
+    if (!_lessonTextUpsert)
+        _lessonTextUpsert = std::make_unique<SQLite::Statement>(
+            database(), "INSERT INTO lesson_text (idonserver, heading, body) VALUES (?, ?, ?) ON CONFLICT "
+                        "(idonserver) DO UPDATE SET heading = excluded.heading, body = excluded.body");
+    return *_lessonTextUpsert;
+}
+
+SQLite::Statement &DatabaseHelper::_lessonTextDeleteStatement() {
+    if (!_lessonTextDelete)
+        _lessonTextDelete =
+            std::make_unique<SQLite::Statement>(database(), "DELETE FROM lesson_text WHERE idonserver = ?");
+    return *_lessonTextDelete;
+}
+
 void DatabaseHelper::batchUpsertLessons(const QList<Lesson> &lessons) {
     SQLite::Database &db = database();
     SQLite::Statement &upsert = _lessonUpsertStatement();
@@ -204,15 +274,21 @@ void DatabaseHelper::batchUpsertLessons(const QList<Lesson> &lessons) {
     // lesson. The texts are encoded into buffers that live across the rows, so a page of rows reuses
     // them; SQLite reads them in place until the row is stepped.
     LessonRowBinder binder(upsert);
+    LessonTextWriter text(_lessonTextStatement(), _lessonTextDeleteStatement());
     SQLite::Transaction transaction(db);
     for (const Lesson &lesson : lessons) {
         if (!lesson.idonserver) {
             zlog::line("Skipping lesson in batch upsert due to null idonserver: " + rowText(lesson.toRowMap()));
             continue;
         }
-        ResetAfterUse use(upsert);
-        binder.bind(lesson);
-        upsert.exec();
+        {
+            ResetAfterUse use(upsert);
+            binder.bind(lesson);
+            upsert.exec();
+        }
+        text.write(*lesson.idonserver, lesson.pagetype == kLessonPageType, lesson.html ? *lesson.html : QString(),
+                   {view(lesson.chapterName), view(lesson.subChapterName), view(lesson.sectionName),
+                    view(lesson.subsectionName)});
     }
     transaction.commit();
     zlog::line("Batch upsert completed for " + QString::number(lessons.size()) + " lessons.");

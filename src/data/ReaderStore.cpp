@@ -1,28 +1,278 @@
 // The reader's queries: lesson pages, the search, the reading position and the saved pages.
-// Placeholders until the store lands: each answers as if nothing were stored.
 #include "DatabaseHelper.h"
 
-QStringList DatabaseHelper::getReaderSubjects(const ReaderScope &) { return {}; }
-QList<DatabaseHelper::LessonPartEntry> DatabaseHelper::getReaderContents(const ReaderScope &, const QString &) {
-    return {};
+#include "foundation/Clock.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <algorithm>
+
+namespace {
+
+// The columns of a LessonPartEntry, read by entryAt from the given column on, in this order.
+#define ENTRY_COLUMNS(t)                                                                                               \
+    t ".idonserver, " t ".lessonsubject, " t ".daynr, " t ".lessonpartnr, " t ".chapter_name, " t ".section_name"
+
+// The reader's pages of a scope: lesson pages of the grade, in the language or in none. Binds ?1
+// (grade) and ?2 (language).
+#define IN_SCOPE(t)                                                                                                    \
+    t ".pagetype = 'lesson' AND " t ".studentgrade = ?1 AND (" t ".preferredlanguage = ?2 OR " t                       \
+      ".preferredlanguage IS NULL OR " t ".preferredlanguage = '')"
+
+QString text(const SQLite::Column &column) {
+    return column.isNull() ? QString() : QString::fromUtf8(column.getText(), column.getBytes());
 }
-std::optional<DatabaseHelper::LessonPartEntry> DatabaseHelper::getFirstLessonPart(const ReaderScope &,
-                                                                                  const QString &) {
-    return std::nullopt;
+
+std::string utf8(const QString &text) { return text.toStdString(); }
+
+DatabaseHelper::LessonPartEntry entryAt(SQLite::Statement &query, int first) {
+    DatabaseHelper::LessonPartEntry entry;
+    entry.idOnServer = query.getColumn(first).getInt64();
+    entry.subject = text(query.getColumn(first + 1));
+    entry.day = query.getColumn(first + 2).getInt64(); // NULL reads as 0
+    entry.part = query.getColumn(first + 3).getInt64();
+    entry.chapterName = text(query.getColumn(first + 4));
+    entry.sectionName = text(query.getColumn(first + 5));
+    return entry;
 }
-std::optional<DatabaseHelper::LessonPage> DatabaseHelper::getLessonPage(qint64) { return std::nullopt; }
-QList<DatabaseHelper::SearchHit> DatabaseHelper::searchLessonPages(const ReaderScope &, const QString &, int) {
-    return {};
+
+void bindScope(SQLite::Statement &query, const DatabaseHelper::ReaderScope &scope) {
+    query.bind(1, utf8(scope.grade));
+    query.bind(2, utf8(scope.language));
 }
-QString DatabaseHelper::searchQueryFor(const QString &) { return {}; }
-void DatabaseHelper::saveReadingPosition(qint64, qint64) {}
-std::optional<DatabaseHelper::LessonPartEntry> DatabaseHelper::getReadingPosition(qint64, const ReaderScope &) {
-    return std::nullopt;
+
+// A character that belongs to a word as the index's tokenizer (unicode61) reads it: letters, digits
+// and the marks that combine with them. Everything else separates words.
+bool isWordCharacter(char32_t c) {
+    switch (QChar::category(c)) {
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+    case QChar::Letter_Modifier:
+    case QChar::Letter_Other:
+    case QChar::Number_DecimalDigit:
+    case QChar::Number_Letter:
+    case QChar::Number_Other:
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+    case QChar::Other_PrivateUse: return true;
+    default: return false;
+    }
 }
-qint64 DatabaseHelper::savePage(qint64, const QString &, const QString &, qint64, const QString &) { return 0; }
-QList<DatabaseHelper::SavedPage> DatabaseHelper::getSavedPages(qint64, const QString &) { return {}; }
-std::optional<DatabaseHelper::SavedPage> DatabaseHelper::getSavedPage(qint64, qint64) { return std::nullopt; }
-std::optional<qint64> DatabaseHelper::findSavedPage(qint64, const QString &, const QString &, qint64) {
-    return std::nullopt;
+
+DatabaseHelper::SavedPage savedPageAt(SQLite::Statement &query) {
+    DatabaseHelper::SavedPage page;
+    page.id = query.getColumn(0).getInt64();
+    page.pageNumber = query.getColumn(1).getInt64();
+    page.subject = text(query.getColumn(2));
+    page.grade = text(query.getColumn(3));
+    page.html = text(query.getColumn(4));
+    page.createdAt = text(query.getColumn(5));
+    page.updatedAt = text(query.getColumn(6));
+    if (!query.getColumn(7).isNull()) page.entry = entryAt(query, 7);
+    return page;
 }
-bool DatabaseHelper::deleteSavedPage(qint64, qint64) { return false; }
+
+// A saved page with the lesson page it came from, while that page is stored.
+const char *const kSavedPageSelect =
+    "SELECT s.id, s.page_number, s.subject, s.student_grade, s.html_content, "
+    "s.created_at, s.updated_at, " ENTRY_COLUMNS("l") " FROM saved_pages s LEFT JOIN lessonslocal l ON l.idonserver = "
+                                                      "s.page_number AND l.pagetype = 'lesson' ";
+
+} // namespace
+
+QStringList DatabaseHelper::getReaderSubjects(const ReaderScope &scope) {
+    SQLite::Statement query(database(), "SELECT DISTINCT l.lessonsubject FROM lessonslocal l WHERE " IN_SCOPE(
+                                            "l") " AND l.lessonsubject IS NOT NULL AND l.lessonsubject <> '' "
+                                                 "ORDER BY l.lessonsubject");
+    bindScope(query, scope);
+    QStringList subjects;
+    while (query.executeStep())
+        subjects << text(query.getColumn(0));
+    return subjects;
+}
+
+QList<DatabaseHelper::LessonPartEntry> DatabaseHelper::getReaderContents(const ReaderScope &scope,
+                                                                         const QString &subject) {
+    SQLite::Statement query(database(), "SELECT " ENTRY_COLUMNS("l") " FROM lessonslocal l WHERE " IN_SCOPE(
+                                            "l") " AND l.lessonsubject = ?3 ORDER BY l.daynr, l.lessonpartnr, "
+                                                 "l.idonserver");
+    bindScope(query, scope);
+    query.bind(3, utf8(subject));
+    QList<LessonPartEntry> entries;
+    while (query.executeStep())
+        entries << entryAt(query, 0);
+    return entries;
+}
+
+std::optional<DatabaseHelper::LessonPartEntry> DatabaseHelper::getFirstLessonPart(const ReaderScope &scope,
+                                                                                  const QString &subject) {
+    SQLite::Statement query(database(), "SELECT " ENTRY_COLUMNS("l") " FROM lessonslocal l WHERE " IN_SCOPE(
+                                            "l") " AND l.lessonsubject = ?3 ORDER BY l.daynr, l.lessonpartnr, "
+                                                 "l.idonserver LIMIT 1");
+    bindScope(query, scope);
+    query.bind(3, utf8(subject));
+    if (!query.executeStep()) return std::nullopt;
+    return entryAt(query, 0);
+}
+
+std::optional<DatabaseHelper::LessonPage> DatabaseHelper::getLessonPage(qint64 idOnServer) {
+    SQLite::Statement query(database(),
+                            "SELECT " ENTRY_COLUMNS("l") ", l.html FROM lessonslocal l WHERE l.idonserver = ?1 AND "
+                                                         "l.pagetype = 'lesson'");
+    query.bind(1, static_cast<int64_t>(idOnServer));
+    if (!query.executeStep()) return std::nullopt;
+    return LessonPage{entryAt(query, 0), text(query.getColumn(6))};
+}
+
+QString DatabaseHelper::searchQueryFor(const QString &typed) {
+    // Each word becomes a quoted string, so nothing typed (quotes, *, -, :, parentheses, NEAR, AND,
+    // OR, NOT, column names) acts as query syntax; the words are then all required. The last one
+    // also matches as the start of a longer word, so results come while the word is being typed.
+    QStringList words;
+    QString word;
+    for (const char32_t c : typed.toUcs4()) {
+        if (isWordCharacter(c)) {
+            word += QString::fromUcs4(&c, 1);
+        } else if (!word.isEmpty()) {
+            words << word;
+            word.clear();
+        }
+    }
+    if (!word.isEmpty()) words << word;
+    if (words.isEmpty()) return {};
+    QStringList terms;
+    for (const QString &w : words)
+        terms << '"' + QString(w).replace('"', QStringLiteral("\"\"")) + '"';
+    terms.last() += '*';
+    return terms.join(' ');
+}
+
+QList<DatabaseHelper::SearchHit> DatabaseHelper::searchLessonPages(const ReaderScope &scope, const QString &typed,
+                                                                   int limit) {
+    const QString match = searchQueryFor(typed);
+    if (match.isEmpty() || limit <= 0) return {};
+    // The index gives its matches best first (bm25, a word in the heading counting ten times one in
+    // the body), and the lessons outside the scope are passed over as they come: a common word stops
+    // after the first `limit` pages of the scope instead of ranking every page it is on against the
+    // lessons table. Snippets are made for those pages only.
+    SQLite::Statement query(
+        database(), "SELECT " ENTRY_COLUMNS("l") ", snippet(lesson_search, 1, char(2), char(3), '…', 12), "
+                                                 "lesson_search.rank FROM lesson_search CROSS JOIN "
+                                                 "lessonslocal l ON l.idonserver = lesson_search.rowid "
+                                                 "WHERE lesson_search MATCH ?3 AND lesson_search.rank MATCH "
+                                                 "'bm25(10.0, 1.0)' AND " IN_SCOPE("l") " ORDER BY lesson_search.rank");
+    bindScope(query, scope);
+    query.bind(3, utf8(match));
+    struct Ranked {
+        double rank;
+        SearchHit hit;
+    };
+    std::vector<Ranked> found;
+    while (query.executeStep()) {
+        const double rank = query.getColumn(7).getDouble();
+        // Past the limit only pages that tie with the last one, so that the order among equals
+        // (day, then part) is decided over all of them.
+        if (int(found.size()) >= limit && rank != found.back().rank) break;
+        found.push_back({rank, {entryAt(query, 0), text(query.getColumn(6))}});
+    }
+    std::sort(found.begin(), found.end(), [](const Ranked &a, const Ranked &b) {
+        if (a.rank != b.rank) return a.rank < b.rank;
+        if (a.hit.entry.day != b.hit.entry.day) return a.hit.entry.day < b.hit.entry.day;
+        if (a.hit.entry.part != b.hit.entry.part) return a.hit.entry.part < b.hit.entry.part;
+        return a.hit.entry.idOnServer < b.hit.entry.idOnServer;
+    });
+    QList<SearchHit> hits;
+    for (std::size_t i = 0; i < found.size() && int(i) < limit; ++i)
+        hits << std::move(found[i].hit);
+    return hits;
+}
+
+void DatabaseHelper::saveReadingPosition(qint64 userId, qint64 idOnServer) {
+    SQLite::Statement save(database(), "INSERT INTO reading_position (user_id, idonserver, updated_at) VALUES (?1, "
+                                       "?2, ?3) ON CONFLICT (user_id) DO UPDATE SET idonserver = excluded.idonserver, "
+                                       "updated_at = excluded.updated_at");
+    save.bind(1, static_cast<int64_t>(userId));
+    save.bind(2, static_cast<int64_t>(idOnServer));
+    save.bind(3, utf8(m_clock.nowIsoString()));
+    save.exec();
+}
+
+std::optional<DatabaseHelper::LessonPartEntry> DatabaseHelper::getReadingPosition(qint64 userId,
+                                                                                  const ReaderScope &scope) {
+    SQLite::Statement query(
+        database(), "SELECT " ENTRY_COLUMNS("l") " FROM reading_position r JOIN lessonslocal l ON l.idonserver = "
+                                                 "r.idonserver WHERE r.user_id = ?3 AND " IN_SCOPE("l"));
+    bindScope(query, scope);
+    query.bind(3, static_cast<int64_t>(userId));
+    if (!query.executeStep()) return std::nullopt;
+    return entryAt(query, 0);
+}
+
+qint64 DatabaseHelper::savePage(qint64 userId, const QString &grade, const QString &subject, qint64 pageNumber,
+                                const QString &html) {
+    SQLite::Database &db = database();
+    const std::string now = utf8(m_clock.nowIsoString());
+    SQLite::Transaction transaction(db);
+    qint64 id = 0;
+    if (const std::optional<qint64> saved = findSavedPage(userId, grade, subject, pageNumber)) {
+        SQLite::Statement update(db, "UPDATE saved_pages SET html_content = ?1, updated_at = ?2 WHERE id = ?3");
+        update.bind(1, utf8(html));
+        update.bind(2, now);
+        update.bind(3, static_cast<int64_t>(*saved));
+        update.exec();
+        id = *saved;
+    } else {
+        SQLite::Statement insert(db, "INSERT INTO saved_pages (user_id, student_grade, subject, page_number, "
+                                     "html_content, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6)");
+        insert.bind(1, static_cast<int64_t>(userId));
+        insert.bind(2, utf8(grade));
+        insert.bind(3, utf8(subject));
+        insert.bind(4, static_cast<int64_t>(pageNumber));
+        insert.bind(5, utf8(html));
+        insert.bind(6, now);
+        insert.exec();
+        id = db.getLastInsertRowid();
+    }
+    transaction.commit();
+    return id;
+}
+
+QList<DatabaseHelper::SavedPage> DatabaseHelper::getSavedPages(qint64 userId, const QString &grade) {
+    SQLite::Statement query(database(), std::string(kSavedPageSelect) +
+                                            "WHERE s.user_id = ?1 AND s.student_grade = ?2 ORDER BY s.updated_at "
+                                            "DESC, s.id DESC");
+    query.bind(1, static_cast<int64_t>(userId));
+    query.bind(2, utf8(grade));
+    QList<SavedPage> pages;
+    while (query.executeStep())
+        pages << savedPageAt(query);
+    return pages;
+}
+
+std::optional<DatabaseHelper::SavedPage> DatabaseHelper::getSavedPage(qint64 userId, qint64 savedPageId) {
+    SQLite::Statement query(database(), std::string(kSavedPageSelect) + "WHERE s.user_id = ?1 AND s.id = ?2");
+    query.bind(1, static_cast<int64_t>(userId));
+    query.bind(2, static_cast<int64_t>(savedPageId));
+    if (!query.executeStep()) return std::nullopt;
+    return savedPageAt(query);
+}
+
+std::optional<qint64> DatabaseHelper::findSavedPage(qint64 userId, const QString &grade, const QString &subject,
+                                                    qint64 pageNumber) {
+    SQLite::Statement query(database(), "SELECT id FROM saved_pages WHERE user_id = ?1 AND student_grade = ?2 AND "
+                                        "subject = ?3 AND page_number = ?4 ORDER BY id LIMIT 1");
+    query.bind(1, static_cast<int64_t>(userId));
+    query.bind(2, utf8(grade));
+    query.bind(3, utf8(subject));
+    query.bind(4, static_cast<int64_t>(pageNumber));
+    if (!query.executeStep()) return std::nullopt;
+    return query.getColumn(0).getInt64();
+}
+
+bool DatabaseHelper::deleteSavedPage(qint64 userId, qint64 savedPageId) {
+    SQLite::Statement remove(database(), "DELETE FROM saved_pages WHERE id = ?1 AND user_id = ?2");
+    remove.bind(1, static_cast<int64_t>(savedPageId));
+    remove.bind(2, static_cast<int64_t>(userId));
+    return remove.exec() > 0;
+}

@@ -5,8 +5,8 @@
 
 // A lesson page's html made safe for Qt's rich text, which the reader shows it with: script, style,
 // object, embed, iframe, form and similar elements are dropped with their content, event attributes
-// and links' targets are removed, and an image whose source is not a local file or resource is
-// replaced by its alt text (HTML-escaped), or by nothing. What remains is shown, never run or fetched.
+// and links' targets are removed, and every image is replaced by its alt text (HTML-escaped), or by
+// nothing (the lessons carry no local images). What remains is shown, never run or fetched.
 namespace ReaderHtml {
 QString forDisplay(QStringView html);
 }

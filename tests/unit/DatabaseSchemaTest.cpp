@@ -1,14 +1,17 @@
-// The local database: where it lives, its schema of version 1, a creation cut short, and the wipe.
+// The local database: where it lives, its schema of version 2, a creation cut short, the upgrade from
+// version 1, and the wipe.
 #include "LogCapture.h"
 #include "TestClock.h"
 #include "TestContext.h"
 #include "data/DatabaseHelper.h"
+#include "data/Lesson.h"
 #include "foundation/Settings.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -27,12 +30,24 @@ int count(SQLite::Database &db, const std::string &table) {
     return db.execAndGet("SELECT COUNT(*) FROM " + table).getInt();
 }
 
-const QStringList kTables = {"DayTracker",    "books_index",          "event_manager",  "lessonslocal",
-                             "saved_pages",   "student_exam_answers", "student_exams",  "studentprogress",
-                             "sync_recovery", "sync_tracking",        "useractivities", "useractivities_safe_sync",
-                             "zuvuser"};
+// Version 1's tables, then those version 2 adds (the search index with the tables of its own).
+const QStringList kVersionOneTables = {
+    "DayTracker",    "books_index",     "event_manager", "lessonslocal",  "saved_pages",    "student_exam_answers",
+    "student_exams", "studentprogress", "sync_recovery", "sync_tracking", "useractivities", "useractivities_safe_sync",
+    "zuvuser"};
+const QStringList kReaderTables = {"lesson_search",         "lesson_search_config", "lesson_search_data",
+                                   "lesson_search_docsize", "lesson_search_idx",    "lesson_text",
+                                   "reading_position"};
+// In the order of names(): by byte.
+QStringList sorted(QStringList list) {
+    std::sort(list.begin(), list.end(), [](const QString &a, const QString &b) { return a.toUtf8() < b.toUtf8(); });
+    return list;
+}
+const QStringList kTables = sorted(kVersionOneTables + kReaderTables);
+const QStringList kTriggers = {"lesson_text_ad", "lesson_text_ai", "lesson_text_au", "lessonslocal_text_ad",
+                               "lessonslocal_text_au"};
 
-TEST(DatabaseSchema, FreshFileHasTheWholeSchemaAtVersionOne) {
+TEST(DatabaseSchema, FreshFileHasTheWholeSchemaAtVersionTwo) {
     QTemporaryDir dir;
     TestClock clock;
     LogCapture log;
@@ -44,14 +59,18 @@ TEST(DatabaseSchema, FreshFileHasTheWholeSchemaAtVersionOne) {
     EXPECT_EQ(indexes.size(), 25);
     for (const QString &index : indexes)
         EXPECT_TRUE(index.startsWith("idx_")) << index.toStdString();
-    EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), 1);
+    EXPECT_EQ(names(db, "trigger"), kTriggers);
+    EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), 2);
     EXPECT_EQ(db.execAndGet("PRAGMA journal_mode").getString(), "wal");
     EXPECT_EQ(db.execAndGet("PRAGMA foreign_keys").getInt(), 0);
 
     EXPECT_EQ(log.lines().first(), "Database path: " + dir.filePath("your_app_database.db"));
-    EXPECT_TRUE(log.contains("Database onCreate: Creating all tables for version 1"));
-    EXPECT_EQ(log.lines().last(), "Table sync_tracking created.");
-    EXPECT_EQ(log.lines().size(), 22);
+    EXPECT_TRUE(log.contains("Database onCreate: Creating all tables for version 2"));
+    EXPECT_EQ(log.lines().mid(21),
+              (QStringList{"Table sync_tracking created.", "Table lesson_text created.",
+                           "Full-text index lesson_search created.", "Triggers for lesson_text created.",
+                           "Table reading_position created."}));
+    EXPECT_EQ(log.lines().size(), 26);
 }
 
 TEST(DatabaseSchema, ColumnsStandInTheirOrder) {
@@ -112,7 +131,109 @@ TEST(DatabaseSchema, CreationCutShortIsRetriedWhole) {
     }
     // The next use opens again and creates the whole schema.
     EXPECT_EQ(names(helper.database(), "table"), kTables);
-    EXPECT_EQ(helper.database().execAndGet("PRAGMA user_version").getInt(), 1);
+    EXPECT_EQ(helper.database().execAndGet("PRAGMA user_version").getInt(), 2);
+}
+
+// A file as version 1 left it, holding lessons: a version-2 file without what version 2 adds.
+void writeVersionOneFile(const QString &path, int lessonPages) {
+    {
+        TestClock clock;
+        DatabaseHelper helper(path, clock);
+        helper.database();
+    }
+    SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
+    SQLite::Transaction transaction(db);
+    db.exec("DROP TRIGGER lessonslocal_text_ad; DROP TRIGGER lessonslocal_text_au; DROP TABLE lesson_search; "
+            "DROP TABLE lesson_text; DROP TABLE reading_position; PRAGMA user_version = 1");
+    SQLite::Statement insert(db, "INSERT INTO lessonslocal (idonserver, userid, studentgrade, lessonsubject, daynr, "
+                                 "lessonpartnr, pagetype, html, chapter_name) VALUES (?, 7, '6', 'Wiskunde', ?, 1, "
+                                 "?, ?, ?)");
+    for (int i = 1; i <= lessonPages + 2; ++i) {
+        // Two more rows: a question and a lesson page without html.
+        const bool question = i == lessonPages + 1;
+        insert.bind(1, 1000 + i);
+        insert.bind(2, i);
+        insert.bind(3, question ? "mcq" : "lesson");
+        if (i == lessonPages + 2)
+            insert.bind(4);
+        else
+            insert.bind(4, QStringLiteral("<h2>Dag %1</h2><p>Die w&ouml;rd%1 en <b>gemeen</b>.</p>%2")
+                               .arg(i)
+                               .arg(question ? "vraag" : "")
+                               .toStdString());
+        insert.bind(5, "Hoofstuk " + std::to_string(i % 3));
+        insert.exec();
+        insert.reset();
+    }
+    transaction.commit();
+}
+
+TEST(DatabaseSchema, VersionOneIsUpgradedWithTheStoredLessonsSearchable) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("your_app_database.db");
+    constexpr int kPages = 1203; // more than one batch of the upgrade
+    writeVersionOneFile(path, kPages);
+
+    TestClock clock;
+    LogCapture log;
+    DatabaseHelper helper(path, clock);
+    SQLite::Database &db = helper.database();
+    EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), 2);
+    EXPECT_EQ(names(db, "table"), kTables);
+    EXPECT_EQ(names(db, "trigger"), kTriggers);
+    EXPECT_EQ(log.lines().mid(1),
+              (QStringList{"Database onUpgrade: Upgrading from version 1 to 2", "Table lesson_text created.",
+                           "Full-text index lesson_search created.", "Triggers for lesson_text created.",
+                           "Lesson text filled for 1204 lesson pages.", "Table reading_position created.",
+                           "Database upgraded from version 1 to 2."}));
+    EXPECT_EQ(count(db, "lessonslocal"), kPages + 2);
+    EXPECT_EQ(count(db, "lesson_text"), kPages + 1);
+    EXPECT_EQ(db.execAndGet("SELECT heading || ' | ' || body FROM lesson_text WHERE idonserver = 1005").getString(),
+              "Dag 5 \u00B7 Hoofstuk 2 | Dag 5 Die w\u00F6rd5 en gemeen.");
+    EXPECT_NO_THROW(db.exec("INSERT INTO lesson_search (lesson_search) VALUES ('integrity-check')"));
+
+    const DatabaseHelper::ReaderScope scope{"6", "English"};
+    const auto hits = helper.searchLessonPages(scope, "word1203");
+    ASSERT_EQ(hits.size(), 1);
+    EXPECT_EQ(hits[0].entry.idOnServer, 2203);
+    EXPECT_EQ(helper.searchLessonPages(scope, "gemeen", 5000).size(), kPages);
+    EXPECT_TRUE(helper.searchLessonPages(scope, "vraag").isEmpty()) << "a question is no lesson page";
+
+    // Upgraded once: the next start runs no step.
+    log.clear();
+    DatabaseHelper again(path, clock);
+    again.database();
+    EXPECT_EQ(log.lines(), QStringList{"Database path: " + path});
+}
+
+TEST(DatabaseSchema, AnUpgradeCutShortLeavesVersionOneToRunAgain) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("your_app_database.db");
+    writeVersionOneFile(path, 600);
+    {
+        // An object named like the last one the upgrade creates makes it fail after filling the text.
+        SQLite::Database stray(path.toStdString(), SQLite::OPEN_READWRITE);
+        stray.exec("CREATE TABLE reading_position (x)");
+    }
+    TestClock clock;
+    LogCapture log;
+    DatabaseHelper helper(path, clock);
+    EXPECT_THROW(helper.database(), SQLite::Exception);
+    EXPECT_TRUE(log.contains("Lesson text filled for 601 lesson pages.")) << "it failed half-way";
+    {
+        SQLite::Database check(path.toStdString(), SQLite::OPEN_READWRITE);
+        EXPECT_EQ(check.execAndGet("PRAGMA user_version").getInt(), 1);
+        EXPECT_EQ(names(check, "table"), sorted(kVersionOneTables + QStringList{"reading_position"}));
+        EXPECT_EQ(names(check, "trigger"), QStringList{});
+        EXPECT_EQ(count(check, "lessonslocal"), 602);
+        check.exec("DROP TABLE reading_position");
+    }
+    // The next use runs the whole upgrade again.
+    SQLite::Database &db = helper.database();
+    EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), 2);
+    EXPECT_EQ(names(db, "table"), kTables);
+    EXPECT_EQ(count(db, "lesson_text"), 601);
+    EXPECT_EQ(helper.searchLessonPages({"6", "English"}, "word600").size(), 1);
 }
 
 TEST(DatabaseSchema, DataFolderFromTheEnvironment) {
@@ -150,11 +271,16 @@ TEST(DatabaseSchema, WipeEmptiesEveryUserTableAndKeepsTheRecoveryMarker) {
             "VALUES (7, '7', 'Wiskunde', 1, 'a', 'b')");
     db.exec("INSERT INTO sync_recovery (lessons_to_download, page_name) VALUES (1, 're_sync')");
 
+    db.exec("INSERT INTO lesson_text VALUES (1, 'h', 'stray text of no lesson')");
+    db.exec("INSERT INTO reading_position VALUES (7, 1, 'a')");
+
     LogCapture log;
     t->database().nukeAllUserData();
 
-    for (const QString &table : kTables)
+    for (const QString &table : kVersionOneTables + QStringList{"lesson_text", "reading_position"})
         EXPECT_EQ(count(db, table.toStdString()), table == "sync_recovery" ? 1 : 0) << table.toStdString();
+    EXPECT_EQ(count(db, "lesson_search WHERE lesson_search MATCH 'stray'"), 0);
+    EXPECT_NO_THROW(db.exec("INSERT INTO lesson_search (lesson_search) VALUES ('integrity-check')"));
     EXPECT_TRUE(log.contains("DatabaseHelper: All user data nuked from all tables"));
     // Any user can come next, the old id included.
     db.exec("INSERT INTO zuvuser (user_id, username) VALUES (7, 'piet')");

@@ -1,0 +1,295 @@
+// The reader's full-text search over a learner's full term: 20 000 lesson pages of about 300 words
+// each, stored through batchUpsertLessons in pages of 100 as the download stores them, into a real
+// database file in WAL mode.
+//
+// Measured in the same process:
+//   - storing: the 20 000 pages with the index (html stripped, text written, the triggers filling the
+//     index), without the index (the text table's triggers dropped), without the text (its inserts
+//     ignored by a trigger, so only the stripping is left), and the stripping alone;
+//   - searching: searchLessonPages returning its first 20 results, ranked, with snippets, for a common
+//     word, a rare word and two words, alternating with two baselines on the same query: the bare
+//     count of the FTS match, and the index's own top 20 with snippets (no join, no scope);
+//   - the upgrade of a version-1 file holding those pages, and the wipe.
+// The words follow a Zipf law over a vocabulary of 30 000, so a common word is on most pages.
+//
+//   bench/run.sh search [--pages N] [--runs N]
+// Figures go to stdout; the program's own log lines to stderr.
+#include "data/DatabaseHelper.h"
+#include "data/HtmlText.h"
+#include "data/Lesson.h"
+#include "foundation/Clock.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+namespace {
+
+const QString kGrade = QStringLiteral("10");
+constexpr double kTargetMs = 5.0;
+
+double msSince(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+
+double percentile(std::vector<double> values, double p) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t at = std::min(values.size() - 1, std::size_t(std::ceil(p * double(values.size()))) - 1);
+    return values[p == 0.5 ? (values.size() - 1) / 2 : at];
+}
+
+// A vocabulary of made-up words from syllables, with real words at chosen ranks, and a Zipf sampler.
+class Vocabulary {
+public:
+    explicit Vocabulary(int size) {
+        static const char *const kFirst[] = {"the", "and",  "of",   "to",   "is",     "in",      "a",
+                                             "for", "that", "with", "are",  "as",     "on",      "this",
+                                             "by",  "be",   "we",   "it",   "from",   "water",   "each",
+                                             "can", "or",   "an",   "more", "energy", "between", "how"};
+        std::mt19937 random(17);
+        static const char *const kSyllables[] = {"ka", "lo", "mi", "ne", "ru", "sa", "te", "vi", "do", "pe",
+                                                 "gu", "ba", "zo", "fi", "ha", "je", "ku", "ma", "no", "ri",
+                                                 "st", "tr", "el", "an", "or", "is", "um", "ek", "ol", "ar"};
+        for (const char *w : kFirst)
+            m_words << QString::fromLatin1(w);
+        QSet<QString> seen(m_words.begin(), m_words.end());
+        while (m_words.size() < size) {
+            QString w;
+            const int n = 2 + int(random() % 3);
+            for (int i = 0; i < n; ++i)
+                w += QString::fromLatin1(kSyllables[random() % std::size(kSyllables)]);
+            if (!seen.contains(w)) {
+                seen.insert(w);
+                m_words << w;
+            }
+        }
+        double sum = 0;
+        for (int r = 1; r <= size; ++r)
+            m_cumulative.push_back(sum += 1.0 / std::pow(double(r), 1.07));
+    }
+    const QString &at(int rank) const { return m_words[rank]; }
+    template <typename Random> const QString &sample(Random &random) const {
+        std::uniform_real_distribution<double> u(0, m_cumulative.back());
+        const auto it = std::lower_bound(m_cumulative.begin(), m_cumulative.end(), u(random));
+        return m_words[int(it - m_cumulative.begin())];
+    }
+
+private:
+    QStringList m_words;
+    std::vector<double> m_cumulative;
+};
+
+QList<Lesson> makeLessons(const Vocabulary &words, int count) {
+    static const char *const kSubjects[] = {"Mathematics", "Physical Sciences", "Life Sciences", "Geography",
+                                            "English",     "Afrikaans",         "Accounting"};
+    std::mt19937 random(42);
+    QList<Lesson> lessons;
+    lessons.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const QString subject = QString::fromLatin1(kSubjects[i % std::size(kSubjects)]);
+        const int index = i / int(std::size(kSubjects)), day = index / 20 + 1, part = index % 20 + 1;
+        const int chapter = (day - 1) / 10 + 1;
+        Lesson l;
+        l.idonserver = 100000 + i;
+        l.userid = 4242;
+        l.studentgrade = kGrade;
+        l.lessonsubject = subject;
+        l.daynr = day;
+        l.lessonpartnr = part;
+        l.pagetype = QStringLiteral("lesson");
+        l.syncfilterdate = 1700000000 + i;
+        l.chapterNumber = chapter;
+        l.chapterName =
+            QStringLiteral("Chapter %1: %2 %3").arg(chapter).arg(words.sample(random), words.sample(random));
+        l.sectionName = QStringLiteral("Section %1").arg((part - 1) / 5 + 1);
+        QString html = QStringLiteral("<h2>%1</h2>\n<h3>Day %2, part %3: %4 &amp; %5</h3>\n")
+                           .arg(subject)
+                           .arg(day)
+                           .arg(part)
+                           .arg(words.sample(random), words.sample(random));
+        int written = 0;
+        while (written < 300) {
+            html += QStringLiteral("<p>");
+            const int sentence = 20 + int(random() % 20);
+            for (int w = 0; w < sentence && written < 300; ++w, ++written) {
+                const QString &word = words.sample(random);
+                if (w % 11 == 3)
+                    html += QStringLiteral("<b>") + word + QStringLiteral("</b> ");
+                else
+                    html += word + ' ';
+            }
+            html += QStringLiteral("&ndash; r&eacute;sum&eacute;.</p>\n");
+        }
+        l.html = html;
+        lessons << l;
+    }
+    return lessons;
+}
+
+// Stores the lessons in pages of 100, as the download does; the milliseconds taken.
+double store(DatabaseHelper &helper, const QList<Lesson> &lessons) {
+    QElapsedTimer t;
+    t.start();
+    for (qsizetype i = 0; i < lessons.size(); i += 100)
+        helper.batchUpsertLessons(lessons.mid(i, 100));
+    return msSince(t);
+}
+
+double storeInto(const QString &path, const QList<Lesson> &lessons, const char *prepare) {
+    SystemClock clock;
+    DatabaseHelper helper(path, clock);
+    if (prepare) helper.database().exec(prepare);
+    return store(helper, lessons);
+}
+
+const char *const kDropIndexTriggers =
+    "DROP TRIGGER lesson_text_ai; DROP TRIGGER lesson_text_ad; DROP TRIGGER lesson_text_au;";
+const char *const kIgnoreText = "DROP TRIGGER lesson_text_ai; DROP TRIGGER lesson_text_ad; DROP TRIGGER "
+                                "lesson_text_au; CREATE TRIGGER ignore_text BEFORE INSERT ON lesson_text BEGIN "
+                                "SELECT RAISE(IGNORE); END;";
+
+struct Timing {
+    std::vector<double> search, count, bare;
+    int hits = 0;
+    qint64 matches = 0;
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    auto option = [&args](const char *name, int fallback) {
+        const qsizetype i = args.indexOf(name);
+        return i >= 0 && i + 1 < args.size() ? args[i + 1].toInt() : fallback;
+    };
+    const int pages = std::max(100, option("--pages", 20000));
+    const int runs = std::max(5, option("--runs", 200));
+
+    QTemporaryDir dir;
+    const Vocabulary words(30000);
+    QElapsedTimer t;
+    t.start();
+    const QList<Lesson> lessons = makeLessons(words, pages);
+    std::fprintf(stderr, "--- search bench: %d pages made in %.0f ms\n", pages, msSince(t));
+    qint64 htmlBytes = 0;
+    for (const Lesson &l : lessons)
+        htmlBytes += l.html->toUtf8().size();
+
+    // Storing, each variant into a fresh file.
+    t.restart();
+    for (const Lesson &l : lessons) {
+        const PageText text = lessonPageText(*l.html);
+        if (text.body.isEmpty()) return 1;
+    }
+    const double stripMs = msSince(t);
+    const double noTextMs = storeInto(dir.filePath("notext.db"), lessons, kIgnoreText);
+    const double noIndexMs = storeInto(dir.filePath("noindex.db"), lessons, kDropIndexTriggers);
+    const QString path = dir.filePath("your_app_database.db");
+    const double fullMs = storeInto(path, lessons, nullptr);
+
+    SystemClock clock;
+    bool met = true;
+    {
+        DatabaseHelper helper(path, clock);
+        SQLite::Database &db = helper.database();
+        const DatabaseHelper::ReaderScope scope{kGrade, QStringLiteral("English")};
+        SQLite::Statement count(db, "SELECT COUNT(*) FROM lesson_search WHERE lesson_search MATCH ?");
+        SQLite::Statement bare(db, "SELECT rowid, snippet(lesson_search, 1, char(2), char(3), '…', 12) FROM "
+                                   "lesson_search WHERE lesson_search MATCH ? ORDER BY rank LIMIT 20");
+
+        const struct {
+            const char *what;
+            QString typed;
+        } queries[] = {
+            {"common word", words.at(19)},
+            {"rare word", words.at(15000)},
+            {"two words", words.at(150) + ' ' + words.at(300)},
+            {"two words, the last typed half", words.at(150) + ' ' + words.at(300).left(3)},
+        };
+        std::vector<Timing> timings(std::size(queries));
+        for (int run = -5; run < runs; ++run) {
+            for (std::size_t q = 0; q < std::size(queries); ++q) {
+                Timing &timing = timings[q];
+                const std::string match = DatabaseHelper::searchQueryFor(queries[q].typed).toStdString();
+                // Alternating order, so neither side always meets a warmer cache.
+                for (int side = 0; side < 3; ++side) {
+                    const int which = ((side + run) % 3 + 3) % 3;
+                    QElapsedTimer s;
+                    s.start();
+                    if (which == 0) {
+                        const auto hits = helper.searchLessonPages(scope, queries[q].typed, 20);
+                        timing.hits = int(hits.size());
+                        if (run >= 0) timing.search.push_back(msSince(s));
+                    } else if (which == 1) {
+                        count.bind(1, match);
+                        count.executeStep();
+                        timing.matches = count.getColumn(0).getInt64();
+                        count.reset();
+                        if (run >= 0) timing.count.push_back(msSince(s));
+                    } else {
+                        bare.bind(1, match);
+                        int n = 0;
+                        while (bare.executeStep())
+                            ++n;
+                        bare.reset();
+                        if (run >= 0) timing.bare.push_back(msSince(s));
+                    }
+                }
+            }
+        }
+
+        std::printf("\nSearch over %d lesson pages of ~300 words (%.1f MB of html), first 20 results ranked with "
+                    "snippets, %d runs each, in ms:\n",
+                    pages, double(htmlBytes) / 1e6, runs);
+        std::printf("  %-34s %8s %10s %8s %7s | %-22s | %-22s\n", "query", "pages", "median", "p90", "target",
+                    "baseline: MATCH count", "baseline: FTS top 20");
+        for (std::size_t q = 0; q < std::size(queries); ++q) {
+            const Timing &timing = timings[q];
+            const double median = percentile(timing.search, 0.5);
+            met = met && median <= kTargetMs;
+            std::printf("  %-34s %8lld %10.2f %8.2f %7s | %8.2f (p90 %7.2f) | %8.2f (p90 %7.2f)   \"%s\", %d results\n",
+                        queries[q].what, timing.matches, median, percentile(timing.search, 0.9),
+                        median <= kTargetMs ? "<= 5" : "OVER", percentile(timing.count, 0.5),
+                        percentile(timing.count, 0.9), percentile(timing.bare, 0.5), percentile(timing.bare, 0.9),
+                        qPrintable(queries[q].typed), timing.hits);
+        }
+    }
+
+    std::printf("\nStoring the %d pages through batchUpsertLessons in batches of 100, in ms:\n", pages);
+    std::printf("  %-58s %9.0f\n", "with the search index (strip, lesson_text, FTS triggers)", fullMs);
+    std::printf("  %-58s %9.0f\n", "without the index (strip, lesson_text, no FTS triggers)", noIndexMs);
+    std::printf("  %-58s %9.0f\n", "without the text (strip only; lesson_text inserts ignored)", noTextMs);
+    std::printf("  %-58s %9.0f\n", "the stripping alone (lessonPageText)", stripMs);
+    std::printf("  %-58s %9.0f  (%.0f ms of it the FTS index)\n",
+                "the index's whole cost (with - without the text + strip)", fullMs - noTextMs + stripMs,
+                fullMs - noIndexMs);
+
+    // The upgrade of a version-1 file holding those pages: the same file with version 2's additions
+    // dropped, opened again.
+    {
+        SQLite::Database v1(path.toStdString(), SQLite::OPEN_READWRITE);
+        v1.exec("DROP TRIGGER lessonslocal_text_ad; DROP TRIGGER lessonslocal_text_au; DROP TABLE lesson_search; "
+                "DROP TABLE lesson_text; DROP TABLE reading_position; PRAGMA user_version = 1");
+    }
+    {
+        QElapsedTimer u;
+        u.start();
+        DatabaseHelper upgraded(dir.filePath("your_app_database.db"), clock);
+        upgraded.database();
+        const double upgradeMs = msSince(u);
+        const qint64 texts = upgraded.database().execAndGet("SELECT COUNT(*) FROM lesson_text").getInt64();
+        u.restart();
+        upgraded.nukeAllUserData();
+        std::printf("  %-58s %9.0f  (%lld pages; once, at the first start of the new version)\n",
+                    "upgrade of a version-1 file holding them", upgradeMs, texts);
+        std::printf("  %-58s %9.0f\n", "the wipe (nukeAllUserData) of them", msSince(u));
+    }
+    std::printf("%s\n", met ? "Every median search is within 5 ms." : "A median search is OVER 5 ms.");
+    return met ? 0 : 1;
+}
