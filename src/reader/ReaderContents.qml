@@ -35,22 +35,27 @@ Item {
     // neither rebuilds thousands of rows nor loses the place in the list.
     property var rows: []
     property string rowsKey: ""
+    // Read only while the contents show: a lesson turning its pages does not rebuild them.
     function refreshRows() {
+        if (!visible)
+            return
         const next = controller ? controller.contentsRows : []
         const key = JSON.stringify(next)
         if (key === rowsKey)
             return
-        const hadFocus = partsList.focusedIndex()
+        const hadFocus = focusedIndex()
+        const reason = hadFocus >= 0 ? Window.activeFocusItem.focusReason : Qt.OtherFocusReason
         rowsKey = key
         rows = next
         if (hadFocus >= 0)
-            Qt.callLater(() => focusPart(Math.min(hadFocus, rows.length - 1), Qt.OtherFocusReason))
+            Qt.callLater(focusPart, Math.min(hadFocus, rows.length - 1), reason)
     }
     Connections {
         target: contents.controller
         function onChanged() { contents.refreshRows() }
     }
     onControllerChanged: refreshRows()
+    onVisibleChanged: refreshRows()
     Component.onCompleted: refreshRows()
 
     // The part last read, else the first part; -1 when there is none.
@@ -79,23 +84,45 @@ Item {
                 return rows[i].label
         return ""
     }
+    // The index of the part with the keyboard focus, or -1.
+    function focusedIndex() {
+        const item = Window.activeFocusItem
+        return item && item.view === contents && item.isPart ? item.index : -1
+    }
+    // True while focusPart moves the keyboard itself (so the list does not redirect it).
+    property bool placing: false
     function focusPart(index, reason) {
-        if (index < 0 || index >= rows.length || rows[index].kind !== "part")
+        if (!visible || index < 0 || index >= rows.length || rows[index].kind !== "part")
             return false
-        partsList.currentIndex = index
         // The day heading above a day's first part shows with it.
         if (index > 0)
             partsList.positionViewAtIndex(index - 1, ListView.Contain)
         partsList.positionViewAtIndex(index, ListView.Contain)
+        // The rows are made on the next frame; made now, so the keyboard can land on one.
+        partsList.forceLayout()
         const item = partsList.itemAtIndex(index)
-        if (!item)
-            return false
-        item.forceActiveFocus(reason)
+        if (item) {
+            pendingFocus = -1
+            placing = true
+            item.forceActiveFocus(reason)
+            placing = false
+        } else {
+            // The list has no size yet (the screen is still being laid out): once it has.
+            pendingFocus = index
+            pendingReason = reason
+        }
         return true
+    }
+    property int pendingFocus: -1
+    property int pendingReason: Qt.OtherFocusReason
+    function focusPending() {
+        if (pendingFocus >= 0 && partsList.height > 0)
+            focusPart(pendingFocus, pendingReason)
     }
     // Where the keyboard starts: the contents at the part last read, the search field while a search
     // shows, or the download button when nothing is stored.
     function focusStart(reason) {
+        pendingFocus = -1
         if (!hasLessons) {
             downloadButton.forceActiveFocus(reason)
         } else if (searching) {
@@ -103,6 +130,15 @@ Item {
         } else if (!focusPart(startIndex(), reason)) {
             searchField.forceActiveFocus(reason)
         }
+    }
+    // After a saved page is removed the keyboard stays in the list, on the row that took its place
+    // (or on the contents when none is left).
+    function focusSavedRow(at) {
+        const row = savedRows.itemAt(Math.min(at, savedRows.count - 1))
+        if (row)
+            row.opener.forceActiveFocus(Qt.TabFocusReason)
+        else
+            focusStart(Qt.TabFocusReason)
     }
     function openFirstHit() {
         if (results.length > 0)
@@ -220,45 +256,46 @@ Item {
                 }
             }
 
-            ListView {
-                id: partsList
-                objectName: "readerContentsList"
+            // The list in a focus scope of its own: the list gives its current row the focus within
+            // this scope only, so the keyboard stays where the screen puts it.
+            FocusScope {
+                id: listScope
+                objectName: "readerContentsScope"
                 visible: !contents.searching
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                clip: true
-                boundsBehavior: Flickable.StopAtBounds
-                keyNavigationEnabled: false
-                highlightFollowsCurrentItem: false
                 activeFocusOnTab: true
-                model: contents.rows
-                ScrollBar.vertical: ScrollBar { objectName: "readerContentsScrollBar" }
-                Accessible.role: Accessible.List
-                Accessible.name: contents.texts.contents || ""
-
-                // Tab into the list lands on the part last read (or the one left from).
+                // Tab (or Shift+Tab) into the list lands on the part last read, else on the first.
                 onActiveFocusChanged: {
-                    if (activeFocus) {
-                        const at = currentIndex >= 0 && contents.rows[currentIndex] && contents.rows[currentIndex].kind === "part"
-                                   ? currentIndex : contents.startIndex()
-                        contents.focusPart(at, Qt.TabFocusReason)
-                    }
+                    if (activeFocus && !contents.placing)
+                        contents.focusPart(contents.startIndex(), Qt.TabFocusReason)
                 }
-                function focusedIndex() {
-                    const item = currentItem
-                    return item && item.activeFocus ? currentIndex : -1
-                }
-                // Out of the list, forwards or backwards, to the control before or after it.
+                // Out of the list, forwards or backwards, to the control after or before it.
                 function leave(forward) {
                     const next = nextItemInFocusChain(forward)
                     if (next)
                         next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
                 }
 
-                delegate: ReaderContentsRow {
-                    list: partsList
-                    view: contents
-                    width: partsList.width
+                ListView {
+                    id: partsList
+                    objectName: "readerContentsList"
+                    anchors.fill: parent
+                    clip: true
+                    boundsBehavior: Flickable.StopAtBounds
+                    keyNavigationEnabled: false
+                    highlightFollowsCurrentItem: false
+                    model: contents.rows
+                    ScrollBar.vertical: ScrollBar { objectName: "readerContentsScrollBar" }
+                    Accessible.role: Accessible.List
+                    Accessible.name: contents.texts.contents || ""
+                    onHeightChanged: Qt.callLater(contents.focusPending)
+
+                    delegate: ReaderContentsRow {
+                        list: listScope
+                        view: contents
+                        width: partsList.width
+                    }
                 }
             }
 
@@ -557,16 +594,11 @@ Item {
                             iconColor: contents.mutedColour
                             accessibleName: (contents.texts.removeSaved || "") + ": " + savedRow.modelData.title
                             onClicked: {
+                                // Removing the page removes this row, and its names go with it.
+                                const view = contents
                                 const at = savedRow.index
-                                contents.controller.removeSavedPage(savedRow.modelData.id)
-                                // The keyboard stays in the list: on the row that took this one's place.
-                                Qt.callLater(() => {
-                                    const row = savedRows.itemAt(Math.min(at, savedRows.count - 1))
-                                    if (row)
-                                        row.opener.forceActiveFocus(Qt.TabFocusReason)
-                                    else
-                                        contents.focusStart(Qt.TabFocusReason)
-                                })
+                                view.controller.removeSavedPage(savedRow.modelData.id)
+                                Qt.callLater(view.focusSavedRow, at)
                             }
                         }
                     }

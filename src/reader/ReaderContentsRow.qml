@@ -10,7 +10,8 @@ AbstractButton {
     id: row
     required property int index
     required property var modelData
-    property ListView list
+    // The list's focus scope (leave(forward) takes the keyboard out of the list).
+    property Item list
     property Item view
 
     readonly property bool isPart: modelData.kind === "part"

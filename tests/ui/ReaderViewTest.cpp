@@ -15,6 +15,8 @@
 #include <QQmlComponent>
 #include <QTcpServer>
 
+inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
+
 namespace {
 
 QVariantMap learner(const QString &language) {
@@ -73,8 +75,9 @@ protected:
         }
         app().navigator().pushNamed(routes::kReader, openOn);
         EXPECT_TRUE(waitFor([&] { return reader() && shown(); }));
-        // The screen places the keyboard on the next turn.
-        EXPECT_TRUE(waitFor([&] { return m_window->activeFocusItem() != nullptr; }));
+        // The screen places the keyboard once it is laid out: on a part of the contents, or on the lesson.
+        EXPECT_TRUE(waitFor(
+            [&] { return openOn.isEmpty() ? focusedName().startsWith("readerRow_") : focusedName() == "readerKeys"; }));
         return reader();
     }
     ReaderPage *reader() { return app().navigator().top<ReaderPage>(); }
@@ -125,6 +128,7 @@ TEST_F(ReaderView, ContentsListTheDaysAndPartsAndTheKeysMoveThroughThemAndOpenOn
     ASSERT_TRUE(page->hasLessons());
     const QVariantList rows = page->contentsRows();
     ASSERT_EQ(rows.size(), 5);
+    ASSERT_TRUE(waitFor([&] { return item("readerRow_4") != nullptr; }));
     for (int i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(i);
         const QVariantMap row = rows[i].toMap();
@@ -334,7 +338,7 @@ TEST_F(ReaderView, TabReachesEveryControlWithAVisibleFocusAndANameInTheUsersLang
             }
             // Round the whole chain once, in order.
             QStringList reached;
-            for (int i = 0; i < 40 && (reached.isEmpty() || focusedName() != reached.first()); ++i) {
+            for (int i = 0; i < 40; ++i) {
                 key(Qt::Key_Tab);
                 QQuickItem *focused = m_window->activeFocusItem();
                 ASSERT_NE(focused, nullptr);
@@ -352,7 +356,7 @@ TEST_F(ReaderView, TabReachesEveryControlWithAVisibleFocusAndANameInTheUsersLang
             }
             // The chain from the back button on (the contents start inside the list).
             const qsizetype first = reached.indexOf("readerBackButton");
-            ASSERT_GE(first, 0);
+            ASSERT_GE(first, 0) << reached.join(", ").toStdString();
             reached = reached.mid(first) + reached.mid(0, first);
             EXPECT_EQ(reached, screen.expected);
             EXPECT_EQ(accessibleName(item("readerBackButton")), lang.back);
