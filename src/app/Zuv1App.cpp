@@ -1,12 +1,13 @@
 #include "Zuv1App.h"
 
+#include "app/AppRoutes.h"
+#include "app/LocalOnlyNetworkFactory.h"
 #include "foundation/AppContext.h"
 #include "foundation/DialogService.h"
 #include "foundation/Logging.h"
 #include "foundation/Navigator.h"
 #include "foundation/ToastService.h"
 #include "session/ThemeProvider.h"
-#include "app/AppRoutes.h"
 
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -25,6 +26,8 @@ Zuv1App::Zuv1App(AppContext &context) : m_context(&context) {
     Q_UNUSED(styled);
     registerAppRoutes(*m_context);
     m_engine = std::make_unique<QQmlApplicationEngine>();
+    // No view reaches the network: lesson pages are read offline, and a remote image in one stays unloaded.
+    refuseRemoteNetworkAccess(*m_engine);
     // Qt 6.4 places the module Zuv1 at qrc:/Zuv1.
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     m_engine->rootContext()->setContextProperty(QStringLiteral("app"), this);

@@ -1,5 +1,6 @@
 // Runs the real shell offscreen over a test context, finds items in it, and fails a test on any
-// QML warning.
+// QML warning. The shell is the program's own Zuv1App, so its engine refuses the network as the
+// program's does (refuseRemoteNetworkAccess).
 #pragma once
 
 #include "TestContext.h"
@@ -66,6 +67,8 @@ protected:
     }
     QQuickItem *item(const QString &name) const { return findItem(m_window->contentItem(), name); }
     bool waitFor(const std::function<bool()> &condition, int ms = 5000) { return QTest::qWaitFor(condition, ms); }
+    // The engine of the running window, for items a test makes itself.
+    QQmlApplicationEngine &engine() const { return m_app->engine(); }
 
     QQuickWindow *m_window = nullptr;
 
