@@ -65,8 +65,9 @@ pages_found() { # word, word
   sql "SELECT group_concat(rowid) FROM lesson_search WHERE lesson_search MATCH $(quoted "\"$1\" \"$2\"*")"
 }
 search_and_open() { # words, lesson id, what: from the contents, the search field, the words, Enter
-  # Focus starts at the part last read; Shift+Tab passes the subject picker to the search field.
-  key shift+Tab shift+Tab
+  # Focus starts at the part last read, and Tab moves part by part in the contents: Home goes to the
+  # first part, from where Shift+Tab passes the subject picker to the search field.
+  key Home shift+Tab shift+Tab
   type_delay=60 type_text "$1"
   shows "search-$3" "${1##* }" || fail "the search for \"$1\" shows no hit; the window reads: $text"
   key Return
@@ -113,10 +114,10 @@ shows card "Lees verder" "Dag 1" "Deel 1" || fail "the continue card does not sh
 # 2. "Lees verder" opens the first part; Right the next one, which becomes her reading position.
 continue_reading
 await_reading "$first" "the reader did not open on the first part of $first_subject"
-shows first-part "Dag 1" "Deel 1" || fail "the reader does not show day 1, part 1; it reads: $text"
+shows first-part "dag 1 werk ons aan deel 1" || fail "the reader does not show day 1, part 1; it reads: $text"
 key Right
 await_reading "$second" "Right did not move to the next part"
-shows second-part "Deel 2" || fail "the reader does not show part 2; it reads: $text"
+shows second-part "deel 2 van" || fail "the reader does not show part 2; it reads: $text"
 
 # 3. "Stoor bladsy": Tab passes back and the two text size buttons to it, Enter keeps the page.
 key Tab Tab Tab Tab Return
