@@ -291,7 +291,7 @@ void DatabaseHelper::_migrateToVersion2(SQLite::Database &db) {
     // fills through the insert trigger.
     SQLite::Statement read(db, "SELECT id, idonserver, html, chapter_name, sub_chapter_name, section_name, "
                                "subsection_name FROM lessonslocal WHERE id > ? AND pagetype = 'lesson' AND "
-                               "idonserver IS NOT NULL ORDER BY id LIMIT ?");
+                               "typeof(idonserver) = 'integer' ORDER BY id LIMIT ?");
     SQLite::Statement write(db, "INSERT INTO lesson_text (idonserver, heading, body) VALUES (?, ?, ?)");
     const auto text = [&read](int column) {
         const SQLite::Column value = read.getColumn(column);

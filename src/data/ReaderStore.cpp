@@ -96,7 +96,7 @@ QStringList DatabaseHelper::getReaderSubjects(const ReaderScope &scope) {
 QList<DatabaseHelper::LessonPartEntry> DatabaseHelper::getReaderContents(const ReaderScope &scope,
                                                                          const QString &subject) {
     SQLite::Statement query(database(), "SELECT " ENTRY_COLUMNS("l") " FROM lessonslocal l WHERE " IN_SCOPE(
-                                            "l") " AND l.lessonsubject = ?3 ORDER BY l.daynr, l.lessonpartnr, "
+                                            "l") " AND l.lessonsubject = ?3 ORDER BY l.daynr IS NULL, l.daynr, l.lessonpartnr IS NULL, l.lessonpartnr, "
                                                  "l.idonserver");
     bindScope(query, scope);
     query.bind(3, utf8(subject));
@@ -109,7 +109,7 @@ QList<DatabaseHelper::LessonPartEntry> DatabaseHelper::getReaderContents(const R
 std::optional<DatabaseHelper::LessonPartEntry> DatabaseHelper::getFirstLessonPart(const ReaderScope &scope,
                                                                                   const QString &subject) {
     SQLite::Statement query(database(), "SELECT " ENTRY_COLUMNS("l") " FROM lessonslocal l WHERE " IN_SCOPE(
-                                            "l") " AND l.lessonsubject = ?3 ORDER BY l.daynr, l.lessonpartnr, "
+                                            "l") " AND l.lessonsubject = ?3 ORDER BY l.daynr IS NULL, l.daynr, l.lessonpartnr IS NULL, l.lessonpartnr, "
                                                  "l.idonserver LIMIT 1");
     bindScope(query, scope);
     query.bind(3, utf8(subject));
@@ -126,10 +126,16 @@ std::optional<DatabaseHelper::LessonPage> DatabaseHelper::getLessonPage(qint64 i
     return LessonPage{entryAt(query, 0), text(query.getColumn(6))};
 }
 
+namespace {
+constexpr qsizetype kPrefixFrom = 3;
+} // namespace
+
 QString DatabaseHelper::searchQueryFor(const QString &typed) {
     // Each word becomes a quoted string, so nothing typed (quotes, *, -, :, parentheses, NEAR, AND,
     // OR, NOT, column names) acts as query syntax; the words are then all required. The last one
-    // also matches as the start of a longer word, so results come while the word is being typed.
+    // also matches as the start of a longer word, so results come while the word is being typed, once
+    // it has kPrefixFrom characters: a one- or two-letter prefix would make the index merge the pages
+    // of every word that starts with it, on each key press.
     QStringList words;
     QString word;
     for (const char32_t c : typed.toUcs4()) {
@@ -145,7 +151,7 @@ QString DatabaseHelper::searchQueryFor(const QString &typed) {
     QStringList terms;
     for (const QString &w : words)
         terms << '"' + QString(w).replace('"', QStringLiteral("\"\"")) + '"';
-    terms.last() += '*';
+    if (words.last().size() >= kPrefixFrom) terms.last() += '*';
     return terms.join(' ');
 }
 

@@ -165,6 +165,9 @@ void writeVersionOneFile(const QString &path, int lessonPages) {
         insert.exec();
         insert.reset();
     }
+    // Server ids that are no whole number key no text: one as text, one a fraction of a stored id.
+    db.exec("INSERT INTO lessonslocal (idonserver, studentgrade, lessonsubject, pagetype, html) VALUES "
+            "('abc', '6', 'Wiskunde', 'lesson', '<p>x</p>'), (1005.5, '6', 'Wiskunde', 'lesson', '<p>y</p>')");
     transaction.commit();
 }
 
@@ -186,7 +189,7 @@ TEST(DatabaseSchema, VersionOneIsUpgradedWithTheStoredLessonsSearchable) {
                            "Full-text index lesson_search created.", "Triggers for lesson_text created.",
                            "Lesson text filled for 1204 lesson pages.", "Table reading_position created.",
                            "Database upgraded from version 1 to 2."}));
-    EXPECT_EQ(count(db, "lessonslocal"), kPages + 2);
+    EXPECT_EQ(count(db, "lessonslocal"), kPages + 4);
     EXPECT_EQ(count(db, "lesson_text"), kPages + 1);
     EXPECT_EQ(db.execAndGet("SELECT heading || ' | ' || body FROM lesson_text WHERE idonserver = 1005").getString(),
               "Dag 5 \u00B7 Hoofstuk 2 | Dag 5 Die w\u00F6rd5 en gemeen.");
@@ -225,7 +228,7 @@ TEST(DatabaseSchema, AnUpgradeCutShortLeavesVersionOneToRunAgain) {
         EXPECT_EQ(check.execAndGet("PRAGMA user_version").getInt(), 1);
         EXPECT_EQ(names(check, "table"), sorted(kVersionOneTables + QStringList{"reading_position"}));
         EXPECT_EQ(names(check, "trigger"), QStringList{});
-        EXPECT_EQ(count(check, "lessonslocal"), 602);
+        EXPECT_EQ(count(check, "lessonslocal"), 604);
         check.exec("DROP TABLE reading_position");
     }
     // The next use runs the whole upgrade again.

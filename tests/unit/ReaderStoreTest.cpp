@@ -216,10 +216,11 @@ TEST_F(ReaderStoreTest, TheSearchFoldsDiacriticsAndMatchesTheLastWordAsAPrefix) 
     EXPECT_EQ(found("REËLE"), QList<qint64>{1});
     EXPECT_EQ(found("een"), QList<qint64>{1});
     EXPECT_EQ(found("naiewe"), QList<qint64>{1});
-    EXPECT_EQ(found("re").size(), 2) << "the last word as a prefix";
+    EXPECT_EQ(found("ree").size(), 2) << "the last word as a prefix";
+    EXPECT_EQ(found("re").size(), 0) << "not before its third letter";
     EXPECT_EQ(found("getal").size(), 2);
     EXPECT_EQ(found("getal vraag"), QList<qint64>{}) << "only the last word is a prefix";
-    EXPECT_EQ(found("getalle vr"), QList<qint64>{1});
+    EXPECT_EQ(found("getalle vra"), QList<qint64>{1});
     EXPECT_EQ(found("\"getalle\" OR (noemer*) -vraag"), QList<qint64>{}) << "typed syntax is words";
     EXPECT_EQ(found("?!"), QList<qint64>{});
 }
@@ -259,13 +260,15 @@ TEST(ReaderSearchQuery, TypedTextBecomesQuotedWords) {
         {"sel", "\"sel\"*"},
         {"Die  SEL", "\"Die\" \"SEL\"*"},
         {"\"sel\"", "\"sel\"*"},
-        {"se\"l", "\"se\" \"l\"*"},
+        {"se\"l", "\"se\" \"l\""},
+        {"ge", "\"ge\""},
+        {"g", "\"g\""},
         {"sel*", "\"sel\"*"},
         {"-sel +kern", "\"sel\" \"kern\"*"},
-        {"a NEAR b", "\"a\" \"NEAR\" \"b\"*"},
-        {"NEAR(a b)", "\"NEAR\" \"a\" \"b\"*"},
-        {"a AND b OR NOT c", "\"a\" \"AND\" \"b\" \"OR\" \"NOT\" \"c\"*"},
-        {"(a OR b)", "\"a\" \"OR\" \"b\"*"},
+        {"a NEAR b", "\"a\" \"NEAR\" \"b\""},
+        {"NEAR(a b)", "\"NEAR\" \"a\" \"b\""},
+        {"a AND b OR NOT c", "\"a\" \"AND\" \"b\" \"OR\" \"NOT\" \"c\""},
+        {"(a OR b)", "\"a\" \"OR\" \"b\""},
         {"heading:sel body: kern", "\"heading\" \"sel\" \"body\" \"kern\"*"},
         {"^sel {heading}", "\"sel\" \"heading\"*"},
         {"re\u00EBle na\u00EFef", "\"re\u00EBle\" \"na\u00EFef\"*"},
