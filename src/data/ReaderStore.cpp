@@ -95,9 +95,11 @@ QStringList DatabaseHelper::getReaderSubjects(const ReaderScope &scope) {
 
 QList<DatabaseHelper::LessonPartEntry> DatabaseHelper::getReaderContents(const ReaderScope &scope,
                                                                          const QString &subject) {
-    SQLite::Statement query(database(), "SELECT " ENTRY_COLUMNS("l") " FROM lessonslocal l WHERE " IN_SCOPE(
-                                            "l") " AND l.lessonsubject = ?3 ORDER BY l.daynr IS NULL, l.daynr, l.lessonpartnr IS NULL, l.lessonpartnr, "
-                                                 "l.idonserver");
+    SQLite::Statement query(
+        database(),
+        "SELECT " ENTRY_COLUMNS("l") " FROM lessonslocal l WHERE " IN_SCOPE(
+            "l") " AND l.lessonsubject = ?3 ORDER BY l.daynr IS NULL, l.daynr, l.lessonpartnr IS NULL, l.lessonpartnr, "
+                 "l.idonserver");
     bindScope(query, scope);
     query.bind(3, utf8(subject));
     QList<LessonPartEntry> entries;
@@ -108,9 +110,11 @@ QList<DatabaseHelper::LessonPartEntry> DatabaseHelper::getReaderContents(const R
 
 std::optional<DatabaseHelper::LessonPartEntry> DatabaseHelper::getFirstLessonPart(const ReaderScope &scope,
                                                                                   const QString &subject) {
-    SQLite::Statement query(database(), "SELECT " ENTRY_COLUMNS("l") " FROM lessonslocal l WHERE " IN_SCOPE(
-                                            "l") " AND l.lessonsubject = ?3 ORDER BY l.daynr IS NULL, l.daynr, l.lessonpartnr IS NULL, l.lessonpartnr, "
-                                                 "l.idonserver LIMIT 1");
+    SQLite::Statement query(
+        database(),
+        "SELECT " ENTRY_COLUMNS("l") " FROM lessonslocal l WHERE " IN_SCOPE(
+            "l") " AND l.lessonsubject = ?3 ORDER BY l.daynr IS NULL, l.daynr, l.lessonpartnr IS NULL, l.lessonpartnr, "
+                 "l.idonserver LIMIT 1");
     bindScope(query, scope);
     query.bind(3, utf8(subject));
     if (!query.executeStep()) return std::nullopt;
