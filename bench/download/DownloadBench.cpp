@@ -10,7 +10,8 @@
 //     QNetworkAccessManager, simdjson, the SQLite C API with one transaction a page, the marker
 //     first and the cursor every third page and at the end; and the same search index: each lesson
 //     page's html stripped with lessonPageText and its text written to lesson_text (the program's
-//     schema, so the same triggers fill the index), any other page's text deleted;
+//     schema, so the same triggers fill the index, with the index's merge settings that the program
+//     stores in the file when it opens it), any other page's text deleted;
 //   - loop without the index: the same loop writing no text: the index's cost is the difference;
 //   - empty: a bare Qt Quick window offscreen, up to its first frame: the baseline of the memory.
 // The flow's peak memory is its peak resident set (VmHWM) less the empty window's.

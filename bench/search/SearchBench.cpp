@@ -9,10 +9,14 @@
 //   - searching: searchLessonPages returning its first 20 results, ranked, with snippets, for a common
 //     word, a rare word and two words, alternating with two baselines on the same query: the bare
 //     count of the FTS match, and the index's own top 20 with snippets (no join, no scope);
+//     The search's median in this thread's CPU time is printed beside its median on the clock. Then the
+//     same searches after mergeSearchIndex has merged the index down to one segment.
 //   - the upgrade of a version-1 file holding those pages, and the wipe.
 // The words follow a Zipf law over a vocabulary of 30 000, so a common word is on most pages.
 //
-//   bench/run.sh search [--pages N] [--runs N] [--config SQL]
+//   bench/run.sh search [--pages N] [--runs N] [--config SQL] [--keep FILE] [--search-only FILE]
+// --keep copies the indexed file to FILE; --search-only measures only the search, on a copy of such a
+// file (with --dump TEXT: prints that search's results instead).
 // Figures go to stdout; the program's own log lines to stderr.
 #include "data/DatabaseHelper.h"
 #include "data/HtmlText.h"
@@ -21,6 +25,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
@@ -35,6 +40,13 @@ const QString kGrade = QStringLiteral("10");
 constexpr double kTargetMs = 5.0;
 
 double msSince(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+
+// This thread's CPU time: on a shared machine it drifts less than the time on the clock.
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
 
 double percentile(std::vector<double> values, double p) {
     if (values.empty()) return 0;
@@ -132,11 +144,21 @@ QList<Lesson> makeLessons(const Vocabulary &words, int count) {
 }
 
 // Stores the lessons in pages of 100, as the download does; the milliseconds taken.
+// The CPU time of the last store(), and its longest batch on the clock.
+double g_storeCpuMs = 0, g_longestBatchMs = 0;
+
 double store(DatabaseHelper &helper, const QList<Lesson> &lessons) {
     QElapsedTimer t;
     t.start();
-    for (qsizetype i = 0; i < lessons.size(); i += 100)
+    const double cpu = threadCpuMs();
+    g_longestBatchMs = 0;
+    for (qsizetype i = 0; i < lessons.size(); i += 100) {
+        QElapsedTimer batch;
+        batch.start();
         helper.batchUpsertLessons(lessons.mid(i, 100));
+        g_longestBatchMs = std::max(g_longestBatchMs, msSince(batch));
+    }
+    g_storeCpuMs = threadCpuMs() - cpu;
     return msSince(t);
 }
 
@@ -156,8 +178,32 @@ const char *const kIgnoreText = "DROP TRIGGER lesson_text_ai; DROP TRIGGER lesso
                                 "lesson_text_au; CREATE TRIGGER ignore_text BEFORE INSERT ON lesson_text BEGIN "
                                 "SELECT RAISE(IGNORE); END;";
 
+// How many segments the index is made of (each query looks each word up in every one): read from the
+// index's structure record, after its 4-byte cookie: the number of levels, then of segments.
+QString segmentsOf(const QString &path) {
+    SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
+    SQLite::Statement query(db, "SELECT block FROM lesson_search_data WHERE id = 10");
+    if (!query.executeStep()) return QStringLiteral("no index");
+    const auto *data = static_cast<const unsigned char *>(query.getColumn(0).getBlob());
+    const int size = query.getColumn(0).getBytes();
+    int at = 4;
+    const auto varint = [&] {
+        quint64 value = 0;
+        for (int i = 0; i < 9 && at < size; ++i) {
+            const unsigned char c = data[at++];
+            if (i == 8) return (value << 8) | c;
+            value = (value << 7) | (c & 0x7f);
+            if (!(c & 0x80)) break;
+        }
+        return value;
+    };
+    const quint64 levels = varint();
+    const quint64 segments = varint();
+    return QStringLiteral("%1 segments on %2 levels").arg(segments).arg(levels);
+}
+
 struct Timing {
-    std::vector<double> search, count, bare;
+    std::vector<double> search, count, bare, searchCpu;
     int hits = 0;
     qint64 matches = 0;
 };
@@ -185,20 +231,53 @@ int main(int argc, char **argv) {
     for (const Lesson &l : lessons)
         htmlBytes += l.html->toUtf8().size();
 
-    // Storing, each variant into a fresh file.
-    t.restart();
-    for (const Lesson &l : lessons) {
-        const PageText text = lessonPageText(*l.html);
-        if (text.body.isEmpty()) return 1;
-    }
-    const double stripMs = msSince(t);
-    const double noTextMs = storeInto(dir.filePath("notext.db"), lessons, kIgnoreText);
-    const double noIndexMs = storeInto(dir.filePath("noindex.db"), lessons, kDropIndexTriggers);
+    // Storing, each variant into a fresh file; or only the search, on a copy of a file kept before.
     const QString path = dir.filePath("your_app_database.db");
-    const double fullMs = storeInto(path, lessons, nullptr);
+    QString searchOnly;
+    if (const qsizetype i = args.indexOf("--search-only"); i >= 0 && i + 1 < args.size()) searchOnly = args[i + 1];
+    double stripMs = 0, noTextMs = 0, noIndexMs = 0, fullMs = 0, noTextCpuMs = 0, noIndexCpuMs = 0, fullCpuMs = 0,
+           fullLongestMs = 0;
+    QString segments;
+    if (!searchOnly.isEmpty()) {
+        if (!QFile::copy(searchOnly, path)) return 1;
+    } else {
+        t.restart();
+        for (const Lesson &l : lessons) {
+            const PageText text = lessonPageText(*l.html);
+            if (text.body.isEmpty()) return 1;
+        }
+        stripMs = msSince(t);
+        noTextMs = storeInto(dir.filePath("notext.db"), lessons, kIgnoreText);
+        noTextCpuMs = g_storeCpuMs;
+        noIndexMs = storeInto(dir.filePath("noindex.db"), lessons, kDropIndexTriggers);
+        noIndexCpuMs = g_storeCpuMs;
+        fullMs = storeInto(path, lessons, nullptr);
+        fullCpuMs = g_storeCpuMs;
+        fullLongestMs = g_longestBatchMs;
+        segments = segmentsOf(path);
+        if (args.contains("--store-only")) {
+            std::printf(
+                "Storing %d pages in batches of 100, ms on the clock (CPU): with the index %.0f (%.0f), without "
+                "%.0f (%.0f): the FTS index %.0f (%.0f); longest batch %.0f; %s\n",
+                pages, fullMs, fullCpuMs, noIndexMs, noIndexCpuMs, fullMs - noIndexMs, fullCpuMs - noIndexCpuMs,
+                fullLongestMs, qPrintable(segments));
+            return 0;
+        }
+        if (const qsizetype i = args.indexOf("--keep"); i >= 0 && i + 1 < args.size()) {
+            QFile::remove(args[i + 1]);
+            QFile::copy(path, args[i + 1]); // the indexed file, for looking at it with other tools
+        }
+    }
 
     SystemClock clock;
     bool met = true;
+    if (const qsizetype i = args.indexOf("--dump"); i >= 0 && i + 1 < args.size()) {
+        // The results of one search, to compare them with another build's.
+        DatabaseHelper helper(path, clock);
+        for (const auto &hit : helper.searchLessonPages({kGrade, QStringLiteral("English")}, args[i + 1], 20))
+            std::printf("%lld\t%s\n", hit.entry.idOnServer, qPrintable(hit.snippet));
+        return 0;
+    }
     {
         DatabaseHelper helper(path, clock);
         SQLite::Database &db = helper.database();
@@ -226,10 +305,12 @@ int main(int argc, char **argv) {
                     const int which = ((side + run) % 3 + 3) % 3;
                     QElapsedTimer s;
                     s.start();
+                    const double cpu = threadCpuMs();
                     if (which == 0) {
                         const auto hits = helper.searchLessonPages(scope, queries[q].typed, 20);
                         timing.hits = int(hits.size());
                         if (run >= 0) timing.search.push_back(msSince(s));
+                        if (run >= 0) timing.searchCpu.push_back(threadCpuMs() - cpu);
                     } else if (which == 1) {
                         count.bind(1, match);
                         count.executeStep();
@@ -251,28 +332,62 @@ int main(int argc, char **argv) {
         std::printf("\nSearch over %d lesson pages of ~300 words (%.1f MB of html), first 20 results ranked with "
                     "snippets, %d runs each, in ms:\n",
                     pages, double(htmlBytes) / 1e6, runs);
-        std::printf("  %-34s %8s %10s %8s %7s | %-22s | %-22s\n", "query", "pages", "median", "p90", "target",
-                    "baseline: MATCH count", "baseline: FTS top 20");
+        std::printf("  %-34s %8s %10s %8s %7s %8s | %-22s | %-22s\n", "query", "pages", "median", "p90", "target",
+                    "CPU med", "baseline: MATCH count", "baseline: FTS top 20");
         for (std::size_t q = 0; q < std::size(queries); ++q) {
             const Timing &timing = timings[q];
             const double median = percentile(timing.search, 0.5);
             met = met && median <= kTargetMs;
-            std::printf("  %-34s %8lld %10.2f %8.2f %7s | %8.2f (p90 %7.2f) | %8.2f (p90 %7.2f)   \"%s\", %d results\n",
+            std::printf("  %-34s %8lld %10.2f %8.2f %7s %8.2f | %8.2f (p90 %7.2f) | %8.2f (p90 %7.2f)   \"%s\", %d "
+                        "results\n",
                         queries[q].what, timing.matches, median, percentile(timing.search, 0.9),
-                        median <= kTargetMs ? "<= 5" : "OVER", percentile(timing.count, 0.5),
-                        percentile(timing.count, 0.9), percentile(timing.bare, 0.5), percentile(timing.bare, 0.9),
-                        qPrintable(queries[q].typed), timing.hits);
+                        median <= kTargetMs ? "<= 5" : "OVER", percentile(timing.searchCpu, 0.5),
+                        percentile(timing.count, 0.5), percentile(timing.count, 0.9), percentile(timing.bare, 0.5),
+                        percentile(timing.bare, 0.9), qPrintable(queries[q].typed), timing.hits);
+        }
+
+        // The same searches once mergeSearchIndex has brought the index down to one segment, as a
+        // download's end may (steps of 64 pages, as between events).
+        QElapsedTimer m;
+        m.start();
+        int steps = 0;
+        double longestStep = 0;
+        for (bool more = true; more; ++steps) {
+            QElapsedTimer step;
+            step.start();
+            more = helper.mergeSearchIndex(64);
+            longestStep = std::max(longestStep, msSince(step));
+        }
+        const double mergeMs = msSince(m);
+        std::printf("\nMerged down to one segment in %d steps of 64 pages: %.0f ms in all, the longest step %.1f ms "
+                    "(index now: %s); then, median (CPU) of %d runs each:\n",
+                    steps, mergeMs, longestStep, qPrintable(segmentsOf(path)), runs / 2);
+        for (std::size_t q = 0; q < std::size(queries); ++q) {
+            std::vector<double> wall, cpu;
+            for (int run = -5; run < runs / 2; ++run) {
+                QElapsedTimer s;
+                s.start();
+                const double c = threadCpuMs();
+                helper.searchLessonPages(scope, queries[q].typed, 20);
+                if (run >= 0) wall.push_back(msSince(s)), cpu.push_back(threadCpuMs() - c);
+            }
+            std::printf("  %-34s %8.2f (%.2f)\n", queries[q].what, percentile(wall, 0.5), percentile(cpu, 0.5));
         }
     }
 
-    std::printf("\nStoring the %d pages through batchUpsertLessons in batches of 100, in ms:\n", pages);
-    std::printf("  %-58s %9.0f\n", "with the search index (strip, lesson_text, FTS triggers)", fullMs);
-    std::printf("  %-58s %9.0f\n", "without the index (strip, lesson_text, no FTS triggers)", noIndexMs);
-    std::printf("  %-58s %9.0f\n", "without the text (strip only; lesson_text inserts ignored)", noTextMs);
+    if (!searchOnly.isEmpty()) return met ? 0 : 1;
+    std::printf("\nStoring the %d pages through batchUpsertLessons in batches of 100, in ms on the clock (CPU):\n",
+                pages);
+    std::printf("  %-58s %9.0f (%6.0f)  longest batch %.0f ms\n",
+                "with the search index (strip, lesson_text, FTS triggers)", fullMs, fullCpuMs, fullLongestMs);
+    std::printf("  %-58s %9.0f (%6.0f)\n", "without the index (strip, lesson_text, no FTS triggers)", noIndexMs,
+                noIndexCpuMs);
+    std::printf("  %-58s %9.0f (%6.0f)\n", "without the text (strip only; lesson_text inserts ignored)", noTextMs,
+                noTextCpuMs);
     std::printf("  %-58s %9.0f\n", "the stripping alone (lessonPageText)", stripMs);
-    std::printf("  %-58s %9.0f  (%.0f ms of it the FTS index)\n",
+    std::printf("  %-58s %9.0f (%6.0f)  (%.0f (%.0f) ms of it the FTS index; the index: %s)\n",
                 "the index's whole cost (with - without the text + strip)", fullMs - noTextMs + stripMs,
-                fullMs - noIndexMs);
+                fullCpuMs - noTextCpuMs + stripMs, fullMs - noIndexMs, fullCpuMs - noIndexCpuMs, qPrintable(segments));
 
     // The upgrade of a version-1 file holding those pages: the same file with version 2's additions
     // dropped, opened again.

@@ -107,6 +107,11 @@ public:
     // The same for lesson records (the download's hot path): each bound by position from
     // Lesson::rowValues() to the kept statement, without building a row map.
     void batchUpsertLessons(const QList<Lesson> &lessons);
+    // One step of merging the lesson pages' search index (FTS5 'merge'): at most about `pages` pages of
+    // the index written (64: a few milliseconds), in a transaction of its own; true while segments are
+    // left to merge. Each batch of lessons adds a segment, and a search looks its words up in each, so
+    // after a download, steps between events bring the index down to one segment. Errors are thrown.
+    bool mergeSearchIndex(int pages = 64);
     // Every column of the user's lessons of that grade; empty on error.
     QList<QVariantMap> getAllLessonsForUserGrade(qint64 userId, const QString &studentGrade);
     // Deletes the lessons whose syncfilterdate is above the threshold (compared as numbers), except
@@ -231,7 +236,9 @@ public:
     struct SearchHit {
         LessonPartEntry entry;
         // A short plain-text passage of the page around the words found, each found word between
-        // kSnippetMarkOpen and kSnippetMarkClose (no other markup; the text is not HTML-escaped).
+        // kSnippetMarkOpen and kSnippetMarkClose (no other markup; the text is not HTML-escaped):
+        // from the body, or from the heading (with the chapter and section names) when only the
+        // heading holds the words.
         QString snippet;
     };
     static constexpr QChar kSnippetMarkOpen = QChar(u'\x02');
@@ -295,6 +302,8 @@ private:
     // Version 1 to 2: the reader's tables, triggers and index, filled from the lessons already
     // stored, and user_version 2, all in one transaction (a failure leaves version 1 as it was).
     void _migrateToVersion2(SQLite::Database &db);
+    // The SQL functions the reader's search uses, on a new connection (ReaderStore.cpp).
+    static void _registerReaderFunctions(SQLite::Database &db);
     // The connection's writer of that table (one per table name), made on first use.
     TableWriter &_writer(const TableSpec &spec);
 

@@ -164,6 +164,36 @@ void createReaderSchema(SQLite::Database &db) {
     zlog::line("Triggers for lesson_text created.");
 }
 
+// The index's merge settings, kept in the file by FTS5 (its 'config' commands write lesson_search_config).
+// Each committed batch of lessons adds a segment to the index; FTS5 merges segments as they pile up,
+// and a page's words are written again at each merge. Merging when 8 rather than 4 segments of a
+// size are there writes them fewer times during a download, for a few more segments to look words up
+// in; crisismerge (a whole merge in one step, however large) stays well above it, so that no batch
+// pays for one.
+const struct {
+    const char *name;
+    int value;
+} kSearchIndexSettings[] = {{"automerge", 8}, {"crisismerge", 32}};
+
+// Stores the settings where the file lacks them (a new file, or one made before they were chosen),
+// so that an open usually writes nothing. The index works without them: a file that cannot take them
+// now (read-only, a full disk) is used as it is.
+void configureSearchIndex(SQLite::Database &db) {
+    try {
+        for (const auto &setting : kSearchIndexSettings) {
+            SQLite::Statement stored(db, "SELECT v FROM lesson_search_config WHERE k = ?");
+            stored.bind(1, setting.name);
+            if (stored.executeStep() && stored.getColumn(0).getInt() == setting.value) continue;
+            SQLite::Statement set(db, "INSERT INTO lesson_search (lesson_search, rank) VALUES (?, ?)");
+            set.bind(1, setting.name);
+            set.bind(2, setting.value);
+            set.exec();
+        }
+    } catch (const SQLite::Exception &e) {
+        zlog::line(QStringLiteral("Search index settings not stored: ") + QString::fromUtf8(e.what()));
+    }
+}
+
 void createReadingPosition(SQLite::Database &db) {
     exec(db, kCreateReadingPosition);
     zlog::line("Table reading_position created.");
@@ -198,6 +228,7 @@ std::unique_ptr<SQLite::Database> DatabaseHelper::_initDatabase() {
     db->exec("PRAGMA synchronous=NORMAL");
     // The declared references are documentation only; rows are removed explicitly.
     db->exec("PRAGMA foreign_keys=OFF");
+    _registerReaderFunctions(*db);
 
     const int version = db->execAndGet("PRAGMA user_version").getInt();
     if (version == 0) {
@@ -210,6 +241,7 @@ std::unique_ptr<SQLite::Database> DatabaseHelper::_initDatabase() {
     } else if (version == 1) {
         _migrateToVersion2(*db);
     }
+    if (version <= kSchemaVersion) configureSearchIndex(*db);
     return db;
 }
 

@@ -11,6 +11,8 @@
 
 #include <QStringEncoder>
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <algorithm>
+#include <sqlite3.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -292,6 +294,18 @@ void DatabaseHelper::batchUpsertLessons(const QList<Lesson> &lessons) {
     }
     transaction.commit();
     zlog::line("Batch upsert completed for " + QString::number(lessons.size()) + " lessons.");
+}
+
+bool DatabaseHelper::mergeSearchIndex(int pages) {
+    SQLite::Database &db = database();
+    // A negative amount merges segments of any size together (as 'optimize' does, in steps), down to
+    // one. The merge tells that it found nothing to do through the change count: FTS5 writes at
+    // least two rows (a segment page and the index's structure) when it merged anything.
+    const sqlite3_int64 before = sqlite3_total_changes64(db.getHandle());
+    SQLite::Statement merge(db, "INSERT INTO lesson_search (lesson_search, rank) VALUES ('merge', ?)");
+    merge.bind(1, -std::max(1, pages));
+    merge.exec();
+    return sqlite3_total_changes64(db.getHandle()) - before >= 2;
 }
 
 QList<QVariantMap> DatabaseHelper::getAllLessonsForUserGrade(qint64 userId, const QString &studentGrade) {

@@ -6,6 +6,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
 #include <map>
+#include <sqlite3.h>
 
 namespace {
 
@@ -169,29 +170,57 @@ constexpr int kManyMatches = 1000;
 struct Ranked {
     double rank;
     DatabaseHelper::SearchHit hit;
+    bool hasSnippet = false;
 };
 
-// The scope's best pages for an FTS5 expression: at most limit, ordered by rank, day, part and id.
+// The snippet of a page: the passage of the body with the words marked or, when the body has none of
+// them (a page found through its chapter or section name), of the heading.
+QString snippetOf(const SQLite::Column &body, const SQLite::Column &heading) {
+    QString snippet = text(body);
+    if (!snippet.contains(DatabaseHelper::kSnippetMarkOpen)) {
+        QString inHeading = text(heading);
+        if (inHeading.contains(DatabaseHelper::kSnippetMarkOpen)) snippet = std::move(inHeading);
+    }
+    return snippet;
+}
+
+// The passage of the body (column 1) and of the heading (column 0) around the words found, the words
+// between the marks.
+#define BODY_SNIPPET "snippet(lesson_search, 1, char(2), char(3), '…', 12)"
+#define HEADING_SNIPPET "snippet(lesson_search, 0, char(2), char(3), '…', 12)"
+
+// The scope's best pages for an FTS5 expression: at most limit, ordered by rank, day, part and id. The
+// first `snippets` pages the index gives get their snippets on the way.
 std::vector<Ranked> ranked(SQLite::Database &db, const DatabaseHelper::ReaderScope &scope, const std::string &match,
-                           int limit) {
+                           int limit, int snippets) {
     // The index gives its matches best first (bm25, a word in the heading counting ten times one in
     // the body), and the lessons outside the scope are passed over as they come, so the lessons
-    // table is read for the first pages only. Snippets are made for those pages only.
-    SQLite::Statement query(
-        db, "SELECT " ENTRY_COLUMNS("l") ", snippet(lesson_search, 1, char(2), char(3), '…', 12), "
-                                         "lesson_search.rank FROM lesson_search CROSS JOIN "
-                                         "lessonslocal l ON l.idonserver = lesson_search.rowid "
-                                         "WHERE lesson_search MATCH ?3 AND lesson_search.rank MATCH "
-                                         "'bm25(10.0, 1.0)' AND " IN_SCOPE("l") " ORDER BY lesson_search.rank");
+    // table is read for the first pages only. A snippet costs a reading of the page's text: the pages
+    // that tie with the last one are read too, and there can be hundreds of them (pages whose
+    // headings are alike), so only the first ones get theirs here.
+    static const std::string sql = "SELECT " ENTRY_COLUMNS(
+        "l") ", lesson_search.rank, "
+             "CASE WHEN zuv_first_rows(?4) THEN " BODY_SNIPPET " END, "
+             "CASE WHEN zuv_first_rows(?4) THEN " HEADING_SNIPPET " END "
+             "FROM lesson_search CROSS JOIN lessonslocal l ON l.idonserver = lesson_search.rowid "
+             "WHERE lesson_search MATCH ?3 AND lesson_search.rank MATCH 'bm25(10.0, 1.0)' AND " IN_SCOPE(
+                 "l") " ORDER BY lesson_search.rank";
+    SQLite::Statement query(db, sql);
     bindScope(query, scope);
     query.bind(3, match);
+    query.bind(4, snippets);
     std::vector<Ranked> found;
     while (query.executeStep()) {
-        const double rank = query.getColumn(7).getDouble();
+        const double rank = query.getColumn(6).getDouble();
         // Past the limit only pages that tie with the last one, so that the order among equals
         // (day, then part) is decided over all of them.
         if (int(found.size()) >= limit && rank != found.back().rank) break;
-        found.push_back({rank, {entryAt(query, 0), text(query.getColumn(6))}});
+        Ranked r{rank, {entryAt(query, 0), {}}};
+        if (!query.getColumn(7).isNull()) {
+            r.hit.snippet = snippetOf(query.getColumn(7), query.getColumn(8));
+            r.hasSnippet = true;
+        }
+        found.push_back(std::move(r));
     }
     std::sort(found.begin(), found.end(), [](const Ranked &a, const Ranked &b) {
         if (a.rank != b.rank) return a.rank < b.rank;
@@ -203,7 +232,74 @@ std::vector<Ranked> ranked(SQLite::Database &db, const DatabaseHelper::ReaderSco
     return found;
 }
 
+// Gives the pages found without a snippet theirs, for an FTS5 expression; with bodyOnly, only a
+// passage of the body with a word marked is taken (the others are left for another expression). The
+// index finds each page by its row id (onePass false): for a plain word on very many pages. Otherwise
+// the expression's pages are read in one pass, which for a few hundred pages costs less than looking
+// each one up, and for a prefix much less: each lookup would merge the pages of every word with that
+// prefix again.
+void addSnippets(SQLite::Database &db, const std::string &match, bool onePass, bool bodyOnly,
+                 std::vector<Ranked> &found) {
+    QStringList ids;
+    for (const Ranked &r : found)
+        if (!r.hasSnippet) ids << QString::number(r.hit.entry.idOnServer);
+    if (ids.isEmpty()) return;
+    const std::string sql = std::string("SELECT rowid, " BODY_SNIPPET ", " HEADING_SNIPPET " FROM lesson_search "
+                                        "WHERE lesson_search MATCH ?1 AND ") +
+                            (onePass ? "+" : "") + "rowid IN (SELECT value FROM json_each(?2))";
+    SQLite::Statement snippets(db, sql);
+    snippets.bind(1, match);
+    snippets.bind(2, utf8('[' + ids.join(',') + ']'));
+    std::map<qint64, QString> byId;
+    while (snippets.executeStep()) {
+        if (bodyOnly) {
+            QString body = text(snippets.getColumn(1));
+            if (body.contains(DatabaseHelper::kSnippetMarkOpen))
+                byId[snippets.getColumn(0).getInt64()] = std::move(body);
+        } else {
+            byId[snippets.getColumn(0).getInt64()] = snippetOf(snippets.getColumn(1), snippets.getColumn(2));
+        }
+    }
+    for (Ranked &r : found) {
+        if (r.hasSnippet) continue;
+        const auto it = byId.find(r.hit.entry.idOnServer);
+        if (it == byId.end()) continue;
+        r.hit.snippet = std::move(it->second);
+        r.hasSnippet = true;
+    }
+}
+
+// The number of pages matching an FTS5 expression, counted up to limit + 1.
+int countUpTo(SQLite::Database &db, const std::string &match, int limit) {
+    SQLite::Statement count(db,
+                            "SELECT COUNT(*) FROM (SELECT 1 FROM lesson_search WHERE lesson_search MATCH ? LIMIT ?)");
+    count.bind(1, match);
+    count.bind(2, limit + 1);
+    count.executeStep();
+    return count.getColumn(0).getInt();
+}
+
+// zuv_first_rows(n): true for the first n rows of a statement it is computed on, false after. The
+// count lives in the statement's data for its (constant) argument; should SQLite drop that data
+// between rows, the count starts again, which only makes more snippets than needed.
+void firstRows(sqlite3_context *context, int, sqlite3_value **arguments) {
+    auto *seen = static_cast<sqlite3_int64 *>(sqlite3_get_auxdata(context, 0));
+    if (!seen) {
+        sqlite3_set_auxdata(context, 0, new sqlite3_int64(0), [](void *p) { delete static_cast<sqlite3_int64 *>(p); });
+        seen = static_cast<sqlite3_int64 *>(sqlite3_get_auxdata(context, 0));
+    }
+    if (!seen) { // no memory to count in: every row
+        sqlite3_result_int(context, 1);
+        return;
+    }
+    sqlite3_result_int(context, ++*seen <= sqlite3_value_int64(arguments[0]) ? 1 : 0);
+}
+
 } // namespace
+
+void DatabaseHelper::_registerReaderFunctions(SQLite::Database &db) {
+    db.createFunction("zuv_first_rows", 1, false, nullptr, firstRows);
+}
 
 QList<DatabaseHelper::SearchHit> DatabaseHelper::searchLessonPages(const ReaderScope &scope, const QString &typed,
                                                                    int limit) {
@@ -212,36 +308,23 @@ QList<DatabaseHelper::SearchHit> DatabaseHelper::searchLessonPages(const ReaderS
     SQLite::Database &db = database();
     const std::string match = utf8(typedQuery);
 
+    // The last word is also a prefix (`"word"*`). Each statement on a prefix merges the pages of every
+    // word that starts with it, so where the plain word answers as well, it is used: the count (the
+    // word is on very many pages when the plain word is), and the snippets of a common word's pages.
+    const bool prefix = match.back() == '*';
+    const std::string plain = prefix ? match.substr(0, match.size() - 1) : match;
+    const bool plainIsMany = countUpTo(db, plain, kManyMatches) > kManyMatches;
+    const bool many = plainIsMany || (prefix && countUpTo(db, match, kManyMatches) > kManyMatches);
     std::vector<Ranked> found;
-    SQLite::Statement many(db,
-                           "SELECT COUNT(*) FROM (SELECT 1 FROM lesson_search WHERE lesson_search MATCH ? LIMIT ?)");
-    many.bind(1, match);
-    many.bind(2, kManyMatches + 1);
-    many.executeStep();
-    if (many.getColumn(0).getInt() > kManyMatches) {
-        found = ranked(db, scope, "{heading} : (" + match + ')', limit);
-        if (int(found.size()) < limit) {
-            found.clear();
-        } else {
-            // Their snippets from the body, where the heading-only query marked nothing: one pass over
-            // the words' pages (a search per page would merge a prefix's pages each time), the
-            // snippet made for those pages only.
-            QStringList ids;
-            for (const Ranked &r : found)
-                ids << QString::number(r.hit.entry.idOnServer);
-            SQLite::Statement snippets(db, "SELECT rowid, snippet(lesson_search, 1, char(2), char(3), '…', 12) FROM "
-                                           "lesson_search WHERE lesson_search MATCH ? AND +rowid IN (SELECT value "
-                                           "FROM json_each(?))");
-            snippets.bind(1, match);
-            snippets.bind(2, utf8('[' + ids.join(',') + ']'));
-            std::map<qint64, QString> byId;
-            while (snippets.executeStep())
-                byId[snippets.getColumn(0).getInt64()] = text(snippets.getColumn(1));
-            for (Ranked &r : found)
-                r.hit.snippet = byId[r.hit.entry.idOnServer];
-        }
+    if (many) {
+        // Ranked by the heading alone, where a snippet would mark nothing in the body: theirs come
+        // after.
+        found = ranked(db, scope, "{heading} : (" + match + ')', limit, 0);
+        if (int(found.size()) < limit) found.clear();
     }
-    if (found.empty()) found = ranked(db, scope, match, limit);
+    if (found.empty()) found = ranked(db, scope, match, limit, limit);
+    if (plainIsMany && prefix) addSnippets(db, plain, false, true, found);
+    addSnippets(db, match, !plainIsMany || prefix, false, found);
     QList<SearchHit> hits;
     hits.reserve(qsizetype(found.size()));
     for (Ranked &r : found)

@@ -112,6 +112,36 @@ TEST(DatabaseSchema, SecondStartRunsNoCreationStep) {
     EXPECT_EQ(count(db, "sync_tracking"), 1);
 }
 
+TEST(DatabaseSchema, TheSearchIndexKeepsItsMergeSettingsInTheFile) {
+    QTemporaryDir dir;
+    TestClock clock;
+    const QString path = dir.filePath("your_app_database.db");
+    const auto settings = [](SQLite::Database &db) {
+        SQLite::Statement query(db, "SELECT k, v FROM lesson_search_config WHERE k <> 'version' ORDER BY k");
+        QStringList result;
+        while (query.executeStep())
+            result << QString::fromStdString(query.getColumn(0).getString() + "=" + query.getColumn(1).getString());
+        return result;
+    };
+    const QStringList chosen{"automerge=8", "crisismerge=32"};
+    {
+        DatabaseHelper helper(path, clock);
+        EXPECT_EQ(settings(helper.database()), chosen) << "a new file";
+        Lesson lesson;
+        lesson.idonserver = 1;
+        lesson.studentgrade = "6";
+        lesson.pagetype = "lesson";
+        lesson.html = "<p>teller</p>";
+        helper.batchUpsertLessons(QList<Lesson>{lesson});
+        // A file of version 2 as made before the settings were chosen: FTS5's defaults.
+        helper.database().exec("DELETE FROM lesson_search_config WHERE k <> 'version'");
+    }
+    DatabaseHelper helper(path, clock);
+    EXPECT_EQ(settings(helper.database()), chosen) << "set at the next open";
+    EXPECT_EQ(helper.searchLessonPages({"6", "English"}, "teller").size(), 1);
+    EXPECT_NO_THROW(helper.database().exec("INSERT INTO lesson_search (lesson_search) VALUES ('integrity-check')"));
+}
+
 TEST(DatabaseSchema, CreationCutShortIsRetriedWhole) {
     QTemporaryDir dir;
     TestClock clock;

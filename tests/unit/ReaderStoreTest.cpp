@@ -40,6 +40,26 @@ protected:
             ids << hit.entry.idOnServer;
         return ids;
     }
+    // How many segments the index is made of: the second number of its structure record, after a
+    // 4-byte cookie (SQLite varints).
+    int segments() {
+        SQLite::Statement query(db().database(), "SELECT block FROM lesson_search_data WHERE id = 10");
+        if (!query.executeStep()) return -1;
+        const auto *data = static_cast<const unsigned char *>(query.getColumn(0).getBlob());
+        const int size = query.getColumn(0).getBytes();
+        int at = 4;
+        const auto varint = [&] {
+            qint64 value = 0;
+            while (at < size) {
+                const unsigned char c = data[at++];
+                value = (value << 7) | (c & 0x7f);
+                if (!(c & 0x80)) break;
+            }
+            return value;
+        };
+        varint(); // levels
+        return int(varint());
+    }
     // The index agrees with lesson_text (throws "database disk image is malformed" otherwise), and
     // lesson_text holds exactly the stored lesson pages.
     void expectIndexConsistent() {
@@ -128,6 +148,28 @@ TEST_F(ReaderStoreTest, TheRollbackAndTheWipeTakeTheTextAlong) {
     expectIndexConsistent();
 }
 
+TEST_F(ReaderStoreTest, TheIndexIsMergedInStepsDownToOneSegment) {
+    // A batch at a time, as a download stores them: each adds a segment.
+    for (qint64 id = 1; id <= 12; ++id)
+        store({page(id, "<p>gemeen woord" + QString::number(id) + "</p>")});
+    EXPECT_GT(segments(), 1);
+    int steps = 0;
+    while (db().mergeSearchIndex(1) && steps < 1000)
+        ++steps;
+    EXPECT_GT(steps, 0);
+    EXPECT_LT(steps, 1000) << "the merge ends";
+    EXPECT_EQ(segments(), 1);
+    EXPECT_FALSE(db().mergeSearchIndex()) << "nothing left to merge";
+    EXPECT_EQ(found("gemeen").size(), 12);
+    EXPECT_EQ(found("woord7"), QList<qint64>{7});
+    expectIndexConsistent();
+    // The index goes on taking batches after it.
+    store({page(3, "<p>ander</p>"), page(13, "<p>gemeen</p>")});
+    EXPECT_EQ(found("gemeen").size(), 12);
+    EXPECT_EQ(found("ander"), QList<qint64>{3});
+    expectIndexConsistent();
+}
+
 TEST_F(ReaderStoreTest, AnotherSqliteToolCanWriteTheLessons) {
     const QString tool = QStandardPaths::findExecutable("sqlite3");
     if (tool.isEmpty()) GTEST_SKIP() << "no sqlite3 tool";
@@ -176,7 +218,9 @@ TEST_F(ReaderStoreTest, AWordOnVeryManyPagesRanksThePagesWithItInTheirHeading) {
         exec("DELETE FROM lessonslocal");
         QList<Lesson> lessons;
         for (qint64 id = 1; id <= 1100; ++id) {
-            Lesson l = page(id, "<p>Een twee gemeen drie.</p>", "Wiskunde", id, 1);
+            // One headed page has only a longer word in its body, found through the prefix.
+            Lesson l = page(id, id == 100 ? "<p>Een twee gemeenskap drie.</p>" : "<p>Een twee gemeen drie.</p>",
+                            "Wiskunde", id, 1);
             if (id % 50 == 0 && id / 50 <= headed) l.chapterName = "Gemeen hoofstuk";
             lessons << l;
         }
@@ -202,10 +246,14 @@ TEST_F(ReaderStoreTest, EqualRanksGoByDayThenPart) {
     store({page(1, "<p>woord</p>", "Wiskunde", 3, 1), page(2, "<p>woord</p>", "Wiskunde", 1, 2),
            page(3, "<p>woord</p>", "Wiskunde", 1, 1), page(4, "<p>woord</p>", "Wiskunde", 2, 1)});
     EXPECT_EQ(found("woord"), (QList<qint64>{3, 2, 4, 1}));
-    // The limit cuts after ordering the equals.
+    // The limit cuts after ordering the equals; the pages that came late among them have their
+    // snippets too.
     QList<qint64> two;
-    for (const auto &hit : db().searchLessonPages(kScope, "woord", 2))
+    for (const auto &hit : db().searchLessonPages(kScope, "woord", 2)) {
         two << hit.entry.idOnServer;
+        EXPECT_EQ(hit.snippet, QString(DatabaseHelper::kSnippetMarkOpen) + "woord" + DatabaseHelper::kSnippetMarkClose)
+            << hit.entry.idOnServer;
+    }
     EXPECT_EQ(two, (QList<qint64>{3, 2}));
 }
 
@@ -235,6 +283,37 @@ TEST_F(ReaderStoreTest, TheSnippetMarksTheWordsInTheBody) {
     EXPECT_FALSE(hits[0].snippet.contains('<'));
     EXPECT_LE(hits[0].snippet.split(' ').size(), 14) << hits[0].snippet.toStdString();
     EXPECT_EQ(hits[0].entry, (DatabaseHelper::LessonPartEntry{1, "Wiskunde", 1, 1, "", ""}));
+}
+
+TEST_F(ReaderStoreTest, APageFoundThroughItsHeadingShowsTheWordMarked) {
+    // The page's own headings are part of its body text; its chapter and section names are only in its
+    // heading. A page found through them shows them, marked, in place of a passage without the word.
+    Lesson chapter = page(1, "<h2>Oefening</h2><p>Een twee drie.</p>");
+    chapter.chapterName = "Hoofstuk 3: Meetkunde";
+    Lesson section = page(2, "<p>Vier vyf ses meetkunde.</p>");
+    section.sectionName = "Driehoeke";
+    store({chapter, section});
+    const QString open = DatabaseHelper::kSnippetMarkOpen, close = DatabaseHelper::kSnippetMarkClose;
+    const struct {
+        const char *typed;
+        QList<QString> snippets; // of the pages found, best first
+    } cases[] = {
+        {"oefening", {open + "Oefening" + close + " Een twee drie."}},
+        {"driehoeke", {open + "Driehoeke" + close}},
+        {"hoofstuk", {"Oefening \u00B7 " + open + "Hoofstuk" + close + " 3: Meetkunde"}},
+        {"hoofs", {"Oefening \u00B7 " + open + "Hoofstuk" + close + " 3: Meetkunde"}},
+        {"driehoeke ses", {"Vier vyf " + open + "ses" + close + " meetkunde."}},
+        // Both pages: the first through its chapter name only, the second through its body.
+        {"meetkunde",
+         {"Oefening \u00B7 Hoofstuk 3: " + open + "Meetkunde" + close,
+          "Vier vyf ses " + open + "meetkunde" + close + "."}},
+    };
+    for (const auto &c : cases) {
+        QList<QString> snippets;
+        for (const DatabaseHelper::SearchHit &hit : db().searchLessonPages(kScope, c.typed))
+            snippets << hit.snippet;
+        EXPECT_EQ(snippets, c.snippets) << c.typed;
+    }
 }
 
 TEST_F(ReaderStoreTest, OnlyTheScopesPagesAreFound) {
