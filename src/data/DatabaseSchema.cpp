@@ -210,6 +210,12 @@ std::unique_ptr<SQLite::Database> DatabaseHelper::_initDatabase() {
     } else if (version == 1) {
         _migrateToVersion2(*db);
     }
+    // The reader's subjects and a subject's contents are read from this index alone, never from the
+    // pages themselves (a full term holds tens of megabytes of html): opening a part stays quick.
+    // Made on any file that lacks it, once.
+    exec(*db, index("idx_lessonslocal_reader", "lessonslocal (studentgrade, pagetype, lessonsubject, "
+                                               "preferredlanguage, daynr, lessonpartnr, idonserver, chapter_name, "
+                                               "section_name)"));
     return db;
 }
 
