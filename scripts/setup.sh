@@ -38,7 +38,8 @@ packages=(
   xvfb xauth xdotool imagemagick dbus dbus-x11 gnome-keyring libsecret-1-0
   # the window test closes the window as a user does and reads the screen it shows
   python3 tesseract-ocr tesseract-ocr-eng
-  # the start-up window test prepares and checks the program's database file
+  # the start-up window test prepares and checks the program's database file, and the reader store's
+  # test writes rows with the tool as a user might (it skips where the tool is missing, so CI needs it)
   sqlite3
   # the lock window test asks the local server what it holds
   curl

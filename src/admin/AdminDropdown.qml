@@ -38,7 +38,7 @@ ColumnLayout {
         color: combo.enabled ? Theme.adminText : Theme.adminMutedText
     }
 
-    ComboBox {
+    PlainComboBox {
         id: combo
         objectName: dropdown.objectName.length > 0 ? dropdown.objectName + "Box" : ""
         Layout.fillWidth: true

@@ -166,17 +166,10 @@ void DashboardPage::tapItem(int index) {
 // The continue-reading card.
 
 QString DashboardPage::partPlace(const DatabaseHelper::LessonPartEntry &entry, bool afrikaans) {
-    const QString separator = QString::fromUtf8(" · ");
-    return entry.subject + separator + (afrikaans ? "Dag " : "Day ") + QString::number(entry.day) + separator +
-           (afrikaans ? "Deel " : "Part ") + QString::number(entry.part);
+    return reading::placeLabel(entry, afrikaans);
 }
 
-QString DashboardPage::partDetail(const DatabaseHelper::LessonPartEntry &entry) {
-    QStringList names;
-    for (const QString &name : {entry.chapterName.trimmed(), entry.sectionName.trimmed()})
-        if (!name.isEmpty()) names << name;
-    return names.join(QString::fromUtf8(" · "));
-}
+QString DashboardPage::partDetail(const DatabaseHelper::LessonPartEntry &entry) { return reading::placeDetail(entry); }
 
 QString DashboardPage::continuePlace() const { return m_continue ? partPlace(*m_continue, afrikaans()) : QString(); }
 

@@ -151,8 +151,9 @@ public:
     Q_INVOKABLE void continueReading();
     Q_INVOKABLE void openLessons();
     Q_INVOKABLE void downloadLessons();
-    // "Afrikaans HT · Dag 3 · Deel 2" / "Afrikaans HT · Day 3 · Part 2"; the chapter and section
-    // names joined by " · ", those present only.
+    // As the reader names the page (reading::placeLabel, reading::placeDetail): "Afrikaans HT · Dag 3
+    // · Deel 2" / "Afrikaans HT · Day 3 · Part 2", "Ander" / "Other" for a page without a day; the
+    // chapter and section names joined by " · ", those present only.
     static QString partPlace(const DatabaseHelper::LessonPartEntry &entry, bool afrikaans);
     static QString partDetail(const DatabaseHelper::LessonPartEntry &entry);
 

@@ -241,6 +241,17 @@ std::unique_ptr<SQLite::Database> DatabaseHelper::_initDatabase() {
     } else if (version == 1) {
         _migrateToVersion2(*db);
     }
+    // The reader's subjects and a subject's contents are read from this index alone, never from the
+    // pages themselves (a full term holds tens of megabytes of html): opening a part stays quick.
+    // Made on any file that lacks it, once; a file that cannot take it now (full disk, read-only) is
+    // still opened and read the slow way.
+    try {
+        exec(*db, index("idx_lessonslocal_reader", "lessonslocal (studentgrade, pagetype, lessonsubject, "
+                                                   "preferredlanguage, daynr, lessonpartnr, idonserver, chapter_name, "
+                                                   "section_name)"));
+    } catch (const SQLite::Exception &e) {
+        zlog::line(QStringLiteral("Reader index not created: ") + QString::fromUtf8(e.what()));
+    }
     if (version <= kSchemaVersion) configureSearchIndex(*db);
     return db;
 }

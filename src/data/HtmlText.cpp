@@ -3,8 +3,14 @@
 // so the body is written in place and cut to its length at the end.
 #include "HtmlText.h"
 
+#include "HtmlElements.h"
+
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -76,6 +82,10 @@ char32_t namedEntity(const char *name) {
 bool isAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 bool isAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 char16_t lower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
+// Between a tag's attributes, as the display reads them.
+bool isSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f'; }
+
+using htmlelements::Dropped;
 
 // White space as the text collapses it; a no-break space counts, so "a&nbsp;b" reads as two words.
 bool isBlank(char16_t c) {
@@ -109,7 +119,7 @@ public:
             if (c == u'<')
                 tag();
             else if (c == u'&')
-                entity();
+                entity(m_end);
             else {
                 ++m_in;
                 put(c);
@@ -125,6 +135,7 @@ public:
 
 private:
     void put(char16_t c) {
+        if (!m_dropping.empty()) return; // inside an element dropped with its content
         if (isBlank(c)) {
             m_blank = true;
             return;
@@ -137,7 +148,7 @@ private:
         if (code > 0xFFFF) {
             // Two units for "&#x1F600;" and the like, never more than the reference's own length.
             put(QChar::highSurrogate(code));
-            *m_out++ = QChar::lowSurrogate(code);
+            if (m_dropping.empty()) *m_out++ = QChar::lowSurrogate(code);
         } else {
             put(char16_t(code));
         }
@@ -149,15 +160,17 @@ private:
         return true;
     }
 
-    // At '<': a comment, a declaration, a tag, or a plain '<' of the text.
+    // At '<': a comment, a declaration, a tag, or a plain '<' of the text. Tags are read as the
+    // reader's display reads them (ReaderHtml), so both end a tag at the same '>' and drop the same
+    // elements (htmlelements::kDropped) with the same content.
     void tag() {
         const char16_t *at = m_in + 1;
         if (startsWith(at, "!--")) {
             skipPast(at + 3, u"-->");
             return;
         }
-        if (at < m_end && (*at == u'!' || *at == u'?')) { // <!DOCTYPE ...>, <?xml ...?>
-            skipToTagEnd(at);
+        if (at < m_end && (*at == u'!' || *at == u'?')) { // <!DOCTYPE ...>, <![CDATA[...]]>, <?xml ...?>
+            skipPast(at + 1, u">");
             return;
         }
         const bool closing = at < m_end && *at == u'/';
@@ -169,19 +182,36 @@ private:
         }
         char name[12];
         std::size_t length = 0;
-        while (at < m_end && (isAsciiLetter(*at) || isAsciiDigit(*at))) {
+        while (at < m_end && htmlelements::isNameChar(QChar(*at))) {
             if (length < sizeof name - 1) name[length] = char(lower(*at));
             ++length;
             ++at;
         }
         name[std::min(length, sizeof name - 1)] = '\0';
         if (length >= sizeof name) name[0] = '\0'; // no element of interest has so long a name
-        skipToTagEnd(at);
+        const TagEnd end = skipToTagEnd(at);
+        if (!end.complete) return; // the text ended inside the tag: nothing of it counts
 
-        if (!closing && (std::strcmp(name, "script") == 0 || std::strcmp(name, "style") == 0)) {
-            skipRawText(name);
+        const Dropped dropped = htmlelements::droppedElement(std::string_view(name));
+        if (dropped == Dropped::RawText) {
+            if (!closing) skipRawText(name); // even "<script/>" opens one, as in a browser
             return;
         }
+        if (closing && !m_dropping.empty()) {
+            for (std::size_t i = m_dropping.size(); i-- > 0;)
+                if (m_dropping[i] == name) {
+                    m_dropping.resize(i);
+                    break;
+                }
+            m_blank = true;
+            return;
+        }
+        if (dropped == Dropped::Container) {
+            if (!closing && !end.selfClosing) m_dropping.emplace_back(name);
+            m_blank = true;
+            return;
+        }
+        if (!m_dropping.empty()) return;
         if (name[0] == 'h' && name[1] >= '1' && name[1] <= '6' && name[2] == '\0') {
             if (!closing)
                 openHeading();
@@ -189,24 +219,69 @@ private:
                 closeHeading();
         }
         if (!isInline(name)) m_blank = true;
+        // An image shows as its alt text in the reader, so its words are found too.
+        if (!closing && std::strcmp(name, "img") == 0 && m_alt.first) {
+            putText(m_alt.first, m_alt.second);
+            m_blank = true;
+        }
     }
 
-    // Past the '>' that ends the tag, skipping quoted attribute values (a '>' inside one does not end
-    // the tag). A tag the text never closes takes the rest of the text, as a browser drops it.
-    void skipToTagEnd(const char16_t *at) {
-        char16_t quote = 0;
-        for (; at < m_end; ++at) {
-            const char16_t c = *at;
-            if (quote) {
-                if (c == quote) quote = 0;
-            } else if (c == u'"' || c == u'\'') {
-                quote = c;
-            } else if (c == u'>') {
-                m_in = at + 1;
-                return;
+    struct TagEnd {
+        bool complete = false;    // false when the text ended inside the tag
+        bool selfClosing = false; // "<br/>"
+    };
+    // Past the '>' that ends the tag, reading its attributes as the display does (a '>' inside a
+    // quoted value does not end the tag). A tag the text never closes takes the rest of the text, as
+    // a browser drops it.
+    TagEnd skipToTagEnd(const char16_t *at) {
+        bool selfClosing = false;
+        m_alt = {};
+        while (at < m_end) {
+            while (at < m_end && (isSpace(*at) || *at == u'/')) {
+                selfClosing = *at == u'/';
+                ++at;
             }
+            if (at >= m_end) break;
+            if (*at == u'>') {
+                m_in = at + 1;
+                return {true, selfClosing};
+            }
+            selfClosing = false;
+            const char16_t *const attribute = at;
+            ++at; // an attribute's name; its first character may be anything that is not a separator
+            while (at < m_end && !isSpace(*at) && *at != u'/' && *at != u'>' && *at != u'=')
+                ++at;
+            const bool isAlt = at - attribute == 3 && lower(attribute[0]) == u'a' && lower(attribute[1]) == u'l' &&
+                               lower(attribute[2]) == u't';
+            const char16_t *next = at;
+            while (next < m_end && isSpace(*next))
+                ++next;
+            if (next >= m_end || *next != u'=') {
+                if (isAlt) m_alt = {at, at}; // an alt without a value: no text
+                continue;
+            }
+            ++next;
+            while (next < m_end && isSpace(*next))
+                ++next;
+            const char16_t *valueBegin, *valueEnd;
+            if (next < m_end && (*next == u'"' || *next == u'\'')) {
+                const char16_t quote = *next++;
+                valueBegin = next;
+                while (next < m_end && *next != quote)
+                    ++next;
+                valueEnd = next;
+                if (next < m_end) ++next;
+            } else {
+                valueBegin = next;
+                while (next < m_end && !isSpace(*next) && *next != u'>')
+                    ++next;
+                valueEnd = next;
+            }
+            if (isAlt) m_alt = {valueBegin, valueEnd}; // the last one counts, as in the display
+            at = next;
         }
         m_in = m_end;
+        return {};
     }
 
     void skipPast(const char16_t *at, const char16_t *terminator) {
@@ -219,32 +294,46 @@ private:
         m_in = m_end;
     }
 
-    // The content of a script or style element up to its end tag, dropped with the end tag.
+    // The content of a raw-text element (script, style, ...) up to its end tag, dropped with the end
+    // tag: "</" and the name in any case, not followed by another name character, up to the next '>'.
     void skipRawText(const char *name) {
         const std::size_t n = std::strlen(name);
         for (const char16_t *at = m_in; at < m_end; ++at) {
             if (*at != u'<' || at + 1 >= m_end || at[1] != u'/' || !startsWith(at + 2, name)) continue;
             const char16_t *after = at + 2 + n;
-            if (after < m_end && (isAsciiLetter(*after) || isAsciiDigit(*after))) continue;
-            skipToTagEnd(after);
+            if (after < m_end && htmlelements::isNameChar(QChar(*after))) continue;
+            skipPast(after, u">");
             m_blank = true;
             return;
         }
         m_in = m_end;
     }
 
+    // The text from begin to end (an image's alt text), its references decoded; m_in is kept.
+    void putText(const char16_t *begin, const char16_t *end) {
+        const char16_t *const in = m_in;
+        m_in = begin;
+        while (m_in < end) {
+            if (*m_in == u'&')
+                entity(end);
+            else
+                put(*m_in++);
+        }
+        m_in = in;
+    }
+
     // At '&': a reference that decodes, or a plain '&' of the text (the rest follows as text).
-    void entity() {
+    void entity(const char16_t *end) {
         const char16_t *at = m_in + 1;
         char32_t code = 0;
         bool ok = false;
-        if (at < m_end && *at == u'#') {
+        if (at < end && *at == u'#') {
             ++at;
-            const bool hex = at < m_end && (*at == u'x' || *at == u'X');
+            const bool hex = at < end && (*at == u'x' || *at == u'X');
             if (hex) ++at;
             const char16_t *digits = at;
             char32_t value = 0;
-            for (; at < m_end && at - digits < 8; ++at) {
+            for (; at < end && at - digits < 8; ++at) {
                 const char16_t c = *at;
                 int d;
                 if (isAsciiDigit(c))
@@ -255,7 +344,7 @@ private:
                     break;
                 value = value * (hex ? 16 : 10) + char32_t(d);
             }
-            if (at > digits && at < m_end && *at == u';') {
+            if (at > digits && at < end && *at == u';') {
                 ok = true;
                 // As a browser reads them: no character, a surrogate or beyond Unicode is the
                 // replacement character.
@@ -265,10 +354,10 @@ private:
         } else {
             char name[kLongestEntityName + 1];
             std::size_t length = 0;
-            while (at < m_end && length < kLongestEntityName && (isAsciiLetter(*at) || isAsciiDigit(*at)))
+            while (at < end && length < kLongestEntityName && (isAsciiLetter(*at) || isAsciiDigit(*at)))
                 name[length++] = char(*at++);
             name[length] = '\0';
-            if (length > 0 && at < m_end && *at == u';') {
+            if (length > 0 && at < end && *at == u';') {
                 code = namedEntity(name);
                 ok = code != 0;
             }
@@ -302,6 +391,10 @@ private:
     bool m_blank = false;
     int m_headingDepth = 0;
     qsizetype m_headingStart = 0;
+    // The alt attribute's value of the tag last read, when it has one.
+    std::pair<const char16_t *, const char16_t *> m_alt{};
+    // Open elements being dropped with their content (htmlelements::Dropped::Container), innermost last.
+    std::vector<std::string> m_dropping;
 };
 
 } // namespace

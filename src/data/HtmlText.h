@@ -4,8 +4,11 @@
 #include <QStringView>
 #include <initializer_list>
 
-// The plain text of a lesson page's html, as the full-text search indexes it. Tags are removed,
-// the content of script and style elements (and comments) is dropped with them, character entities
+// The plain text of a lesson page's html, as the full-text search indexes it. Tags are removed;
+// comments, and the elements the reader's display drops with their content (script, style, frames,
+// forms, media, svg, ...: htmlelements::kDropped, read as the display reads them), are dropped with
+// what they hold, so the search finds only words the reader shows; an image's alt text, which the
+// reader shows in its place, is read as words of its own; character entities
 // (named, decimal and hexadecimal) become their characters, and runs of white space become one blank.
 // Block elements (p, div, li, br, headings, table cells, ...) separate words, so "a</p><p>b" reads
 // "a b". It runs for every lesson of a download, so it is one pass over the text.

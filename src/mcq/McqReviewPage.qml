@@ -556,7 +556,7 @@ FocusScope {
 
     // The subject picker: the user's active subjects, the chosen one shown; hidden without subjects.
     // (An inline component does not see the ids of this file, so it is handed the controller.)
-    component SubjectPicker: ComboBox {
+    component SubjectPicker: PlainComboBox {
         property var controller
         readonly property var subjects: controller ? controller.subjects : []
         visible: subjects.length > 0

@@ -238,7 +238,7 @@ Item {
                     Accessible.name: text
                 }
                 Item { Layout.fillWidth: true }
-                ComboBox {
+                PlainComboBox {
                     id: subjectPicker
                     objectName: "readerSubjectPicker"
                     readonly property var subjects: contents.controller ? contents.controller.subjects : []

@@ -1,5 +1,7 @@
 #include "ReaderHtml.h"
 
+#include "data/HtmlElements.h"
+
 #include <QLatin1StringView>
 #include <QList>
 #include <algorithm>
@@ -13,36 +15,19 @@ namespace {
 bool isAsciiLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 bool isHexLetter(QChar c) { return (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
-bool isNameChar(QChar c) { return isAsciiLetter(c) || isDigit(c) || c == u'-' || c == u':' || c == u'_'; }
+using htmlelements::isNameChar;
 bool isSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f'; }
 
 bool oneOf(QStringView name, std::initializer_list<QLatin1StringView> names) {
     return std::any_of(names.begin(), names.end(), [name](QLatin1StringView n) { return name == n; });
 }
 
-// Elements whose content is plain text up to their end tag: dropped with it, whatever it holds.
-bool isRawTextDropped(QStringView name) {
-    return oneOf(name, {QLatin1StringView("script"), QLatin1StringView("style"), QLatin1StringView("iframe"),
-                        QLatin1StringView("textarea"), QLatin1StringView("noscript"), QLatin1StringView("xmp"),
-                        QLatin1StringView("noembed"), QLatin1StringView("noframes"), QLatin1StringView("plaintext")});
-}
+using htmlelements::Dropped;
+using htmlelements::droppedElement;
 
-// Elements dropped with the markup they contain.
-bool isContainerDropped(QStringView name) {
-    return oneOf(name, {QLatin1StringView("object"), QLatin1StringView("form"), QLatin1StringView("button"),
-                        QLatin1StringView("select"), QLatin1StringView("svg"), QLatin1StringView("math"),
-                        QLatin1StringView("video"), QLatin1StringView("audio"), QLatin1StringView("applet"),
-                        QLatin1StringView("frameset"), QLatin1StringView("template"), QLatin1StringView("canvas"),
-                        QLatin1StringView("picture")});
-}
-
-// Elements without content that are dropped.
-bool isVoidDropped(QStringView name) {
-    return oneOf(name, {QLatin1StringView("embed"), QLatin1StringView("input"), QLatin1StringView("link"),
-                        QLatin1StringView("meta"), QLatin1StringView("base"), QLatin1StringView("source"),
-                        QLatin1StringView("track"), QLatin1StringView("param"), QLatin1StringView("frame"),
-                        QLatin1StringView("keygen")});
-}
+bool isRawTextDropped(QStringView name) { return droppedElement(name) == Dropped::RawText; }
+bool isContainerDropped(QStringView name) { return droppedElement(name) == Dropped::Container; }
+bool isVoidDropped(QStringView name) { return droppedElement(name) == Dropped::Empty; }
 
 bool startsWithCaseless(QStringView text, qsizetype at, QLatin1StringView word) {
     return text.size() - at >= word.size() && text.mid(at, word.size()).compare(word, Qt::CaseInsensitive) == 0;

@@ -22,7 +22,6 @@ using Entry = DatabaseHelper::LessonPartEntry;
 
 const QString kContentsMode = QStringLiteral("contents");
 const QString kLessonMode = QStringLiteral("lesson");
-const QString kSeparator = QStringLiteral(" · ");
 
 // The search's passage as rich text: the text escaped, each marked word in <b>.
 QString snippetHtml(const QString &passage) {
@@ -52,13 +51,8 @@ QString snippetHtml(const QString &passage) {
     return out;
 }
 
-// The chapter and section names a page carries, joined.
-QString detailOf(const Entry &entry) {
-    QStringList names;
-    if (!entry.chapterName.trimmed().isEmpty()) names << entry.chapterName.trimmed();
-    if (!entry.sectionName.trimmed().isEmpty()) names << entry.sectionName.trimmed();
-    return names.join(kSeparator);
-}
+// The chapter and section names a page carries, joined (as the dashboard's card shows them).
+QString detailOf(const Entry &entry) { return reading::placeDetail(entry); }
 
 // When a page was saved, in local time; the stored text as it is when it does not read as a time.
 QString savedWhen(const DatabaseHelper::SavedPage &page) {
@@ -83,12 +77,14 @@ struct ReaderPage::State {
     QString mode = kContentsMode;
     int textSize = kDefaultTextSize;
 
-    // Contents: the chosen subject's parts, and the rows built from them once per subject.
+    // Contents: the chosen subject's parts, and the rows built from them once per subject, when the
+    // contents are first read.
     QStringList subjects;
     int subjectIndex = -1;
     QList<Entry> contents;
     QHash<qint64, int> contentsIndex; // idonserver -> index in contents
-    QVariantList rows;
+    QVariantList rows;                // made by ensureRows
+    bool rowsBuilt = true;
     QHash<qint64, int> rowIndex; // idonserver -> index in rows
     std::optional<qint64> positionId;
     QVariantList savedPages;
@@ -130,16 +126,10 @@ struct ReaderPage::State {
     }
     QString readError() const { return pick("Die lesse kon nie gelees word nie", "The lessons could not be read"); }
 
-    QString dayLabel(qint64 day) const {
-        if (day == 0) return pick("Ander", "Other");
-        return pick("Dag ", "Day ") + QString::number(day);
-    }
-    QString partLabel(qint64 part) const { return pick("Deel ", "Part ") + QString::number(part); }
-    QString titleOf(const Entry &entry) const {
-        QString title = entry.subject + kSeparator + dayLabel(entry.day);
-        if (entry.part > 0) title += kSeparator + partLabel(entry.part);
-        return title;
-    }
+    // The names the dashboard's card uses too (reading::placeLabel).
+    QString dayLabel(qint64 day) const { return reading::dayLabel(day, afrikaans); }
+    QString partLabel(qint64 part) const { return reading::partLabel(part, afrikaans); }
+    QString titleOf(const Entry &entry) const { return reading::placeLabel(entry, afrikaans); }
 
     void buildTexts() {
         texts = QVariantMap{
@@ -170,7 +160,7 @@ struct ReaderPage::State {
         textSize = ok ? std::clamp(stored, kSmallestTextSize, kLargestTextSize) : kDefaultTextSize;
     }
 
-    // The chosen subject's parts and rows; the contents are shown. Throws.
+    // The chosen subject's parts; the contents are shown. Throws.
     void chooseSubject(int index) {
         QList<Entry> parts = context.database().getReaderContents(scope, subjects.at(index));
         mode = kContentsMode;
@@ -179,6 +169,18 @@ struct ReaderPage::State {
         contents = std::move(parts);
         contentsIndex.clear();
         contentsIndex.reserve(contents.size());
+        for (int i = 0; i < contents.size(); ++i)
+            contentsIndex.insert(contents.at(i).idOnServer, i);
+        rows.clear();
+        rowIndex.clear();
+        rowsBuilt = false;
+    }
+
+    // The rows of the contents, made when they are first read: a part opened straight from the
+    // dashboard shows without them (a subject may have thousands of parts).
+    void ensureRows() {
+        if (rowsBuilt) return;
+        rowsBuilt = true;
         rows.clear();
         rowIndex.clear();
         rowIndex.reserve(contents.size());
@@ -187,7 +189,6 @@ struct ReaderPage::State {
         int positionInDay = 0;
         for (int i = 0; i < contents.size(); ++i) {
             const Entry &entry = contents.at(i);
-            contentsIndex.insert(entry.idOnServer, i);
             if (day != entry.day) {
                 day = entry.day;
                 positionInDay = 0;
@@ -209,10 +210,11 @@ struct ReaderPage::State {
         contentsIndex.clear();
         rows.clear();
         rowIndex.clear();
+        rowsBuilt = true;
     }
 
     void setRowCurrent(std::optional<qint64> id, bool current) {
-        if (!id) return;
+        if (!id || !rowsBuilt) return;
         const auto row = rowIndex.constFind(*id);
         if (row == rowIndex.cend()) return;
         QVariantMap map = rows.at(*row).toMap();
@@ -352,7 +354,10 @@ QString ReaderPage::mode() const { return d->mode; }
 bool ReaderPage::hasLessons() const { return !d->subjects.isEmpty(); }
 QStringList ReaderPage::subjects() const { return d->subjects; }
 int ReaderPage::subjectIndex() const { return d->subjectIndex; }
-QVariantList ReaderPage::contentsRows() const { return d->rows; }
+QVariantList ReaderPage::contentsRows() const {
+    d->ensureRows();
+    return d->rows;
+}
 QVariantList ReaderPage::savedPages() const { return d->savedPages; }
 QString ReaderPage::searchText() const { return d->searchText; }
 QVariantList ReaderPage::searchResults() const { return d->searchResults; }

@@ -63,11 +63,21 @@ FocusScope {
     function placeFocus(reason) {
         if (lessonMode)
             screenKeys.forceActiveFocus()
-        else
-            contentsView.focusStart(reason)
+        else if (contentsLoader.item)
+            contentsLoader.item.focusStart(reason)
     }
-    onLessonModeChanged: Qt.callLater(placeFocus, Qt.TabFocusReason)
-    Component.onCompleted: Qt.callLater(placeFocus, Qt.OtherFocusReason)
+    // The contents are made the first time they show, and kept: a part opened straight from the
+    // dashboard reaches the screen without them.
+    property bool contentsMade: false
+    onLessonModeChanged: {
+        if (!lessonMode)
+            contentsMade = true
+        Qt.callLater(placeFocus, Qt.TabFocusReason)
+    }
+    Component.onCompleted: {
+        contentsMade = !lessonMode
+        Qt.callLater(placeFocus, Qt.OtherFocusReason)
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -166,19 +176,22 @@ FocusScope {
     }
 
     // --- The body: the contents or a lesson ---
-    ReaderContents {
-        id: contentsView
-        objectName: "readerContents"
+    Loader {
+        id: contentsLoader
         anchors.fill: parent
         anchors.topMargin: topBar.height
         visible: !root.lessonMode
-        controller: root.controller
-        texts: root.texts
-        textColour: root.textColour
-        mutedColour: root.mutedColour
-        barColour: root.barColour
-        lineColour: root.lineColour
-        keySink: screenKeys
+        active: root.contentsMade
+        sourceComponent: ReaderContents {
+            objectName: "readerContents"
+            controller: root.controller
+            texts: root.texts
+            textColour: root.textColour
+            mutedColour: root.mutedColour
+            barColour: root.barColour
+            lineColour: root.lineColour
+            keySink: screenKeys
+        }
     }
     ReaderLesson {
         id: lessonView

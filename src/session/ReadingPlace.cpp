@@ -28,4 +28,30 @@ std::optional<DatabaseHelper::LessonPartEntry> continueEntry(DatabaseHelper &dat
     return database.getFirstLessonPart(scope, subjects.first());
 }
 
+namespace {
+const QString kSeparator = QStringLiteral(" \u00B7 ");
+}
+
+QString dayLabel(qint64 day, bool afrikaans) {
+    if (day <= 0) return afrikaans ? QStringLiteral("Ander") : QStringLiteral("Other");
+    return (afrikaans ? QStringLiteral("Dag ") : QStringLiteral("Day ")) + QString::number(day);
+}
+
+QString partLabel(qint64 part, bool afrikaans) {
+    return (afrikaans ? QStringLiteral("Deel ") : QStringLiteral("Part ")) + QString::number(part);
+}
+
+QString placeLabel(const DatabaseHelper::LessonPartEntry &entry, bool afrikaans) {
+    QString label = entry.subject + kSeparator + dayLabel(entry.day, afrikaans);
+    if (entry.part > 0) label += kSeparator + partLabel(entry.part, afrikaans);
+    return label;
+}
+
+QString placeDetail(const DatabaseHelper::LessonPartEntry &entry) {
+    QStringList names;
+    for (const QString &name : {entry.chapterName.trimmed(), entry.sectionName.trimmed()})
+        if (!name.isEmpty()) names << name;
+    return names.join(kSeparator);
+}
+
 } // namespace reading

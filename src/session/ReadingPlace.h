@@ -23,4 +23,14 @@ QStringList orderedSubjects(const QStringList &storedSubjects, const UserProvide
 // the first subject (orderedSubjects), else nothing (no lesson page is stored). Errors are thrown.
 std::optional<DatabaseHelper::LessonPartEntry> continueEntry(DatabaseHelper &database, const UserProvider &users);
 
+// How a lesson page is named wherever it is shown. "Dag 3" / "Day 3"; a page without a day number
+// (0 or less) is "Ander" / "Other".
+QString dayLabel(qint64 day, bool afrikaans);
+// "Deel 2" / "Part 2".
+QString partLabel(qint64 part, bool afrikaans);
+// "Wiskunde · Dag 3 · Deel 2": the subject, the day, and the part when the page has a part number.
+QString placeLabel(const DatabaseHelper::LessonPartEntry &entry, bool afrikaans);
+// The chapter and section names the page carries, those present only, joined by " · ".
+QString placeDetail(const DatabaseHelper::LessonPartEntry &entry);
+
 } // namespace reading

@@ -407,4 +407,24 @@ TEST_F(McqReviewView, TheAdvancedBodyShowsTheCounterTheCorrectBadgeAndTheLiteral
     EXPECT_EQ(text("mcqContentField"), page->combinedText());
 }
 
+TEST_F(McqReviewView, ASubjectNameWithMarkupShowsAsTypedInThePicker) {
+    // Subject names come from the server: one that looks like markup is shown as it is written.
+    const QString name = QStringLiteral("<b>x</b>");
+    QVariantMap user = learner("English");
+    user["subject2"] = name;
+    app().userProvider().setUser(user, QStringLiteral("token-1"));
+    start("/dashboard");
+    ASSERT_TRUE(waitFor([&] { return app().navigator().top<DashboardPage>() && pageItem(); }));
+    addQuestion(Question{});
+    addQuestion(Question{}, name);
+    McqReviewPage *page = openReview();
+    ASSERT_TRUE(page->subjects().contains(name));
+    page->changeSubject(name);
+    ASSERT_TRUE(waitFor([&] { return !page->isLoading() && visible("mcqSimpleBody"); }));
+    QQuickItem *picker = item("mcqSubjectPickerSimple");
+    ASSERT_TRUE(waitFor([&] { return picker->property("displayText").toString() == name; }));
+    ui::expectComboShowsLiterally(picker, name);
+    EXPECT_EQ(accessibleName(picker), page->labels().value("subjectPicker").toString());
+}
+
 } // namespace

@@ -455,4 +455,17 @@ TEST_F(ReaderView, ARemoteImageInALessonNeverReachesTheNetwork) {
     EXPECT_FALSE(server.waitForNewConnection(0));
 }
 
+TEST_F(ReaderView, ASubjectNameWithMarkupShowsAsTyped) {
+    // Subject names come from the server: one that looks like markup is shown as it is written.
+    const QString name = QStringLiteral("<b>x</b>");
+    store({kParts[0], {901, name, 1, 1, "<p>Markup in a name.</p>"}});
+    ReaderPage *page = openReader();
+    ASSERT_EQ(page->subjects(), (QStringList{"Mathematics", name}));
+    page->selectSubject(1);
+    QQuickItem *picker = item("readerSubjectPicker");
+    ASSERT_TRUE(waitFor([&] { return picker->property("displayText").toString() == name; }));
+    ui::expectComboShowsLiterally(picker, name);
+    EXPECT_EQ(accessibleName(picker), "Subject") << "the picker keeps its name";
+}
+
 } // namespace

@@ -213,6 +213,33 @@ TEST_P(SubjectsSectionView, ARestoredChoiceTheRulesNoLongerOfferStillShows) {
     EXPECT_EQ(item("elective2DropdownBox")->property("displayText").toString(), "");
 }
 
+TEST_P(SubjectsSectionView, ARestoredSubjectWithMarkupShowsAsTyped) {
+    // A stored record's subject names came from the server: one that looks like markup shows as it
+    // is written, in the box and in the list beside the rules' options.
+    const QString name = QStringLiteral("<b>x</b>");
+    choices.setChoices(subjects::parseExistingSubjects(
+        QVariantMap{{"subject1", "English HL"}, {"subject2", name}, {"subject3", "Mathematics"}},
+        subjects::Choices{"English", "10", {}, {}, false}));
+    settle();
+    ASSERT_EQ(choices.elective1(), name);
+    QQuickItem *box = item("elective1DropdownBox");
+    ui::expectComboShowsLiterally(box, name, false);
+    // The list shows the rules' options, each as plain text.
+    const QStringList options = choices.elective1Options();
+    ASSERT_FALSE(options.isEmpty());
+    QMetaObject::invokeMethod(box->property("popup").value<QObject *>(), "open");
+    ASSERT_TRUE(waitFor([&] { return popupOpen("elective1Dropdown"); }));
+    auto *list = box->property("popup").value<QObject *>()->property("contentItem").value<QQuickItem *>();
+    for (const QString &option : options) {
+        const QList<QQuickItem *> shownAs = ui::textsShowing(list, option);
+        if (shownAs.isEmpty()) continue; // not made yet: below the list's fold
+        EXPECT_EQ(shownAs[0]->property("textFormat").toInt(), int(Qt::PlainText)) << option.toStdString();
+    }
+    QMetaObject::invokeMethod(box->property("popup").value<QObject *>(), "close");
+    EXPECT_TRUE(waitFor([&] { return !popupOpen("elective1Dropdown"); }));
+    EXPECT_EQ(accessibleName("elective1DropdownBox"), "Subject 1");
+}
+
 TEST_P(SubjectsSectionView, EveryControlWorksByKeyboardAndHasAName) {
     choices.setChoices(subjects::Choices{"English", "10", {}, {}, false});
     settle();

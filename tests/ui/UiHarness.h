@@ -33,6 +33,41 @@ inline QQuickItem *findItem(QQuickItem *root, const QString &name) {
     return nullptr;
 }
 
+// The text items (Text, Label, and those a control draws its text with) under root that show
+// exactly text.
+inline QList<QQuickItem *> textsShowing(QQuickItem *root, const QString &text) {
+    QList<QQuickItem *> found;
+    if (!root) return found;
+    if (root->inherits("QQuickText") && root->property("text").toString() == text) found << root;
+    for (QQuickItem *child : root->childItems())
+        found += textsShowing(child, text);
+    return found;
+}
+
+// Whether a ComboBox shows name as typed, markup and all, both in the box and in its open list: the
+// text items showing it are plain text (a rich or styled one would show "<b>x</b>" as a bold x).
+// Opens the list and closes it again. listed: whether the name is among the list's entries.
+// Failures are recorded as test failures.
+inline void expectComboShowsLiterally(QQuickItem *combo, const QString &name, bool listed = true) {
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->property("displayText").toString(), name);
+    const QList<QQuickItem *> inBox = textsShowing(combo, name);
+    ASSERT_EQ(inBox.size(), 1) << "the box shows the name once";
+    EXPECT_EQ(inBox[0]->property("textFormat").toInt(), int(Qt::PlainText)) << "in the box";
+
+    auto *popup = combo->property("popup").value<QObject *>();
+    ASSERT_NE(popup, nullptr);
+    QMetaObject::invokeMethod(popup, "open");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->property("opened").toBool(); }, 5000));
+    auto *list = popup->property("contentItem").value<QQuickItem *>();
+    const QList<QQuickItem *> inList = textsShowing(list, name);
+    EXPECT_EQ(inList.size(), listed ? 1 : 0) << "the list shows the name once";
+    for (QQuickItem *text : inList)
+        EXPECT_EQ(text->property("textFormat").toInt(), int(Qt::PlainText)) << "in the list";
+    QMetaObject::invokeMethod(popup, "close");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !popup->property("visible").toBool(); }, 5000));
+}
+
 class Harness : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -486,6 +486,39 @@ TEST_F(ContinueCard, AfterADownloadItOpensTheFirstPartOfTheFirstSubjectThenThePa
     EXPECT_EQ(page->continueDetail(), "");
 }
 
+TEST_F(ContinueCard, APageWithoutADayOrPartIsNamedAsTheReaderNamesIt) {
+    // A page the server sent without a day or a part number (stored as null).
+    const struct {
+        const char *language;
+        qint64 day, part;
+        const char *place;
+    } cases[] = {
+        {"English", 0, 0, "Mathematics · Other"},          {"Afrikaans", 0, 0, "Mathematics · Ander"},
+        {"English", 0, 2, "Mathematics · Other · Part 2"}, {"Afrikaans", 0, 2, "Mathematics · Ander · Deel 2"},
+        {"English", 3, 0, "Mathematics · Day 3"},          {"Afrikaans", 3, 0, "Mathematics · Dag 3"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " day " + std::to_string(c.day) + " part " + std::to_string(c.part));
+        setLearner(c.language);
+        QVariantMap row = lessonPage(501, "Mathematics", c.day, c.part);
+        if (c.day == 0) row["daynr"] = QVariant();
+        if (c.part == 0) row["lessonpartnr"] = QVariant();
+        t->database().batchUpsertLessons({row});
+        readInTheReader(501);
+        ASSERT_TRUE(page->hasLessons());
+        ASSERT_EQ(page->continueEntry()->idOnServer, 501);
+        EXPECT_EQ(page->continuePlace(), QString::fromUtf8(c.place));
+
+        // The reader opened from the card shows the same name.
+        page->continueReading();
+        const ReaderPage *reader = t->navigator().top<ReaderPage>();
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(reader->currentId(), 501);
+        EXPECT_EQ(reader->currentTitle(), QString::fromUtf8(c.place));
+        t->navigator().pop();
+    }
+}
+
 TEST_F(ContinueCard, AfterAWipeItIsBackToNoLessons) {
     download();
     readInTheReader(112);

@@ -56,7 +56,7 @@ TEST(DatabaseSchema, FreshFileHasTheWholeSchemaAtVersionTwo) {
 
     EXPECT_EQ(names(db, "table"), kTables);
     const QStringList indexes = names(db, "index");
-    EXPECT_EQ(indexes.size(), 25);
+    EXPECT_EQ(indexes.size(), 26);
     for (const QString &index : indexes)
         EXPECT_TRUE(index.startsWith("idx_")) << index.toStdString();
     EXPECT_EQ(names(db, "trigger"), kTriggers);

@@ -50,6 +50,32 @@ TEST(HtmlText, PlainTextAndHeadingsOfAPage) {
         {"an empty heading adds nothing", "<h1></h1><h2> </h2><h3>a</h3>", "a", "a"},
         {"an unclosed heading runs to the end", "<p>x</p><h4>Oop", "x Oop", "Oop"},
         {"a heading's script dropped", "<h2>a<script>b</script>c</h2>", "a c", "a c"},
+        // The elements the reader drops with their content are not searched either.
+        {"frames", "a<iframe src=\"http://x\">fallback</iframe>b<noframes>c</noframes>d", "a b d"},
+        {"forms and their controls",
+         "a<form action=x><p>in</p><input name=q><button>go</button><select><option>o</select></form>b "
+         "<textarea>t</textarea>c",
+         "a b c"},
+        {"svg and math, nested", "a<svg><svg><text>in</text></svg>more</svg>b<math><mi>x</mi></math>c", "a b c"},
+        {"media and embedded objects",
+         "a<video><source src=v.webm>no video</video>b<audio>no audio</audio>c<object>alt<embed src=x></object>d",
+         "a b c d"},
+        {"canvas, picture, template, noscript",
+         "a<canvas>c</canvas>b<picture>p</picture>c<template>t</template>"
+         "d<noscript>n</noscript>e",
+         "a b c d e"},
+        {"the title", "<head><title>Tab name</title></head><p>a</p>", "a"},
+        {"a dropped element in a heading", "<h2>a<svg>b</svg>c</h2>", "a c", "a c"},
+        {"an unclosed form drops the rest", "<div>a<form><select><option>o</div>b", "a"},
+        {"a self-closed svg holds nothing", "a<svg/>b<svg a=\"1\" />c", "a b c"},
+        {"an end tag of another element inside", "a<form></p>b</form>c", "a c"},
+        {"a name with a dash is another element", "a<form-field>b</form-field>c", "a b c"},
+        {"a quote in an attribute's name", "a<p x\"y>b</p>\"c", "a b \"c"},
+        // An image shows as its alt text.
+        {"an image's alt text", "a<img src=\"http://x/y.png\" alt=\"A map &amp; more\">b<IMG ALT=kaart>c",
+         "a A map & more b kaart c"},
+        {"an image without alt text", "a<img src=x>b", "a b"},
+        {"an image in a dropped element", "a<picture><img alt=x></picture>b", "a b"},
     };
     for (const Case &c : cases) {
         const PageText text = lessonPageText(c.html);

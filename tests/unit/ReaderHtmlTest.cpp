@@ -1,7 +1,9 @@
 // The lesson html as the reader shows it: what may run, fetch or lead elsewhere is gone, the
 // lesson's own text and formatting stay. Each case gives the input and the exact output.
 #include "reader/ReaderHtml.h"
+#include "data/HtmlText.h"
 
+#include <QStringList>
 #include <gtest/gtest.h>
 
 namespace {
@@ -79,6 +81,36 @@ TEST(ReaderHtmlTest, ShowsWhatIsSafeAndDropsTheRest) {
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ReaderHtml::forDisplay(QString::fromUtf8(c.html)).toStdString(), std::string(c.shown));
+    }
+}
+
+// The search indexes a page's own html (lessonPageText): it must find the words the reader shows
+// and no other. Both read the same characters: what the display keeps, read again as the search
+// reads it, has the same text (white space aside: blocks and images separate words in the search).
+TEST(ReaderHtmlTest, TheSearchReadsTheWordsTheReaderShows) {
+    const auto squeezed = [](const QString &text) {
+        QString out;
+        for (const QChar c : text)
+            if (!c.isSpace()) out += c;
+        return out;
+    };
+    const char *const extra[] = {
+        "<h2>Titel</h2><noframes>n</noframes><frameset><frame src=x>f</frameset><p>a&nbsp;b</p>",
+        "<p>x<applet code=a>y</applet>z<keygen>w<param name=p>v</p>",
+        "<div>a<form><p>b<form>c</form>d</p></form>e</div><svg><style>s</style></svg>f",
+        "<p title=\"a>b\">c</p><p a'b>d</p><p =e>f</p><p x=\"y\"/>g",
+        "<title>t</title><xmp><b>x</b></xmp><plaintext>rest",
+    };
+    QStringList pages;
+    for (const Case &c : kCases)
+        pages << QString::fromUtf8(c.html);
+    for (const char *html : extra)
+        pages << QString::fromUtf8(html);
+    for (const QString &html : pages) {
+        SCOPED_TRACE(html.toStdString());
+        const QString shown = ReaderHtml::forDisplay(html);
+        EXPECT_EQ(squeezed(lessonPageText(html).body).toStdString(), squeezed(lessonPageText(shown).body).toStdString())
+            << "shown: " << shown.toStdString();
     }
 }
 
