@@ -479,6 +479,16 @@ public:
         tick();
         m_timer.stop();
     }
+    struct Gap {
+        double end, ms, cpu;
+    };
+    // The longest gaps (at most 8), longest first.
+    std::vector<Gap> longestGaps() const {
+        std::vector<Gap> gaps = m_gaps;
+        std::sort(gaps.begin(), gaps.end(), [](const Gap &a, const Gap &b) { return a.ms > b.ms; });
+        if (gaps.size() > 8) gaps.resize(8);
+        return gaps;
+    }
     double longest() const { return m_longest; }
     double longestEnd() const { return m_longestEnd; }
     double cpuOfLongest() const { return m_cpuOfLongest; }
@@ -496,6 +506,7 @@ private:
         }
         m_longestCpu = std::max(m_longestCpu, cpu - m_lastCpu);
         if (late > 50) ++m_over50;
+        if (late > 20) m_gaps.push_back({t, late, cpu - m_lastCpu});
         m_last = t;
         m_lastCpu = cpu;
     }
@@ -503,6 +514,7 @@ private:
     QTimer m_timer;
     double m_last = 0, m_lastCpu = 0, m_longest = 0, m_longestEnd = 0, m_cpuOfLongest = 0, m_longestCpu = 0;
     int m_over50 = 0;
+    std::vector<Gap> m_gaps; // those over 20 ms
 };
 
 // Serves the event loop until the condition holds or ms have passed. Between events the thread sleeps,
@@ -599,9 +611,20 @@ int runFlow(const QString &server, int timeoutMs) {
             open = -1;
         }
     }
-    QString before = "(the push)";
-    for (const Line &line : lines)
-        if (line.ms <= probe.longestEnd() - probe.longest()) before = line.text;
+    // The log line written last before a gap began.
+    const auto lineBefore = [&lines](double gapStart) {
+        QString before = "(the push)";
+        for (const Line &line : lines)
+            if (line.ms <= gapStart) before = line.text;
+        return before;
+    };
+    const QString before = lineBefore(probe.longestEnd() - probe.longest());
+    QStringList gaps;
+    for (const StallProbe::Gap &gap : probe.longestGaps())
+        gaps << QStringLiteral("%1 ms (%2 CPU) after \"%3\"")
+                    .arg(gap.ms, 0, 'f', 1)
+                    .arg(gap.cpu, 0, 'f', 1)
+                    .arg(lineBefore(gap.end - gap.ms).left(60));
 
     SQLite::Database &db = ctx->database().database();
     const std::optional<SyncTrack> track = ctx->database().getSyncTrack("lessons_sync");
@@ -615,6 +638,7 @@ int runFlow(const QString &server, int timeoutMs) {
          {"longestCpu", QString::number(probe.longestCpu(), 'f', 1)},
          {"stalls50", QString::number(probe.over50())},
          {"stallAfter", before},
+         {"gaps", gaps.join(" | ")},
          {"dialog", dialog},
          {"hwm", QString::number(peakResidentKb())},
          {"lessons", QString::number(db.execAndGet("SELECT COUNT(*) FROM lessonslocal").getInt64())},
@@ -858,6 +882,9 @@ int parent(int runs, int lessons) {
     std::printf("  %-46s %9s     the worst: %s ms wall, of it %s ms CPU of this thread, after \"%s\"\n", "", "",
                 qPrintable(flows[worst].at("stall")), qPrintable(flows[worst].at("stallCpu")),
                 qPrintable(flows[worst].at("stallAfter")));
+    std::printf(
+        "  %-46s %9s     %s\n", "the longest stalls of that run", "",
+        qPrintable(flows[worst].at("gaps").isEmpty() ? QStringLiteral("(none over 20 ms)") : flows[worst].at("gaps")));
     std::printf("  %-46s %9.1f ms  (per run %s)\n", "longest stall in this thread's CPU time alone",
                 median(column(flows, "longestCpu")), qPrintable(each(column(flows, "longestCpu"), 1)));
     std::printf("  %-46s %9s     (per run %s)\n", "stalls over 50 ms in the flow", "",

@@ -390,24 +390,93 @@ int main(int argc, char **argv) {
                 fullCpuMs - noTextCpuMs + stripMs, fullMs - noIndexMs, fullCpuMs - noIndexCpuMs, qPrintable(segments));
 
     // The upgrade of a version-1 file holding those pages: the same file with version 2's additions
-    // dropped, opened again.
+    // dropped, in two copies. One is opened at once (database(), as any first use does); the other in
+    // steps (openStep, as the start-up screen does), each step timed: the longest is how long the
+    // window cannot draw. Then the wipe of each: the first with the statements the wipe used to run
+    // (each lesson deleted row by row through the triggers), the other with nukeAllUserData.
     {
         SQLite::Database v1(path.toStdString(), SQLite::OPEN_READWRITE);
         v1.exec("DROP TRIGGER lessonslocal_text_ad; DROP TRIGGER lessonslocal_text_au; DROP TABLE lesson_search; "
                 "DROP TABLE lesson_text; DROP TABLE reading_position; PRAGMA user_version = 1");
     }
+    const QString stepped = dir.filePath("stepped.db"), fast = dir.filePath("fast.db");
+    if (!QFile::copy(path, stepped) || !QFile::copy(path, fast)) return 1;
+    const auto consistent = [](DatabaseHelper &helper) {
+        SQLite::Database &db = helper.database();
+        db.exec("INSERT INTO lesson_search (lesson_search) VALUES ('integrity-check')");
+        return db.execAndGet("SELECT COUNT(*) FROM lesson_text").getInt64() +
+               db.execAndGet("SELECT COUNT(*) FROM lessonslocal").getInt64() +
+               db.execAndGet("SELECT COUNT(*) FROM lesson_search_idx").getInt64();
+    };
     {
         QElapsedTimer u;
         u.start();
-        DatabaseHelper upgraded(dir.filePath("your_app_database.db"), clock);
+        DatabaseHelper upgraded(path, clock);
         upgraded.database();
         const double upgradeMs = msSince(u);
         const qint64 texts = upgraded.database().execAndGet("SELECT COUNT(*) FROM lesson_text").getInt64();
+
+        DatabaseHelper inSteps(stepped, clock);
+        std::vector<double> steps;
         u.restart();
-        upgraded.nukeAllUserData();
+        for (bool open = false; !open;) {
+            QElapsedTimer s;
+            s.start();
+            open = inSteps.openStep();
+            steps.push_back(msSince(s));
+        }
+        const double steppedMs = msSince(u);
+        const qint64 steppedTexts = inSteps.database().execAndGet("SELECT COUNT(*) FROM lesson_text").getInt64();
         std::printf("  %-58s %9.0f  (%lld pages; once, at the first start of the new version)\n",
-                    "upgrade of a version-1 file holding them", upgradeMs, texts);
-        std::printf("  %-58s %9.0f\n", "the wipe (nukeAllUserData) of them", msSince(u));
+                    "upgrade of a version-1 file holding them, at once", upgradeMs, texts);
+        std::printf("  %-58s %9.0f  (%lld pages; %.2fx the upgrade at once; %zu steps)\n", "the same upgrade in steps",
+                    steppedMs, steppedTexts, steppedMs / upgradeMs, steps.size());
+        std::printf("  %-58s %9.1f  (target <= 50; median step %.1f, p99 %.1f; the commit %.1f, the checkpoint "
+                    "%.1f)\n",
+                    "  its longest step", *std::max_element(steps.begin(), steps.end()), percentile(steps, 0.5),
+                    percentile(steps, 0.99), steps.size() > 1 ? steps[steps.size() - 2] : 0.0, steps.back());
+
+        // The wipe as it was: the text and index emptied at once, then each table by one statement.
+        u.restart();
+        SQLite::Database &db = upgraded.database();
+        {
+            SQLite::Transaction transaction(db);
+            db.exec("DROP TRIGGER lesson_text_ad; DELETE FROM lesson_text; "
+                    "INSERT INTO lesson_search (lesson_search) VALUES ('delete-all')");
+            db.exec("CREATE TRIGGER lesson_text_ad AFTER DELETE ON lesson_text BEGIN INSERT INTO lesson_search "
+                    "(lesson_search, rowid, heading, body) VALUES ('delete', old.idonserver, old.heading, "
+                    "old.body); END");
+            transaction.commit();
+        }
+        db.exec("DELETE FROM lessonslocal; DELETE FROM useractivities; DELETE FROM studentprogress; DELETE FROM "
+                "DayTracker; DELETE FROM student_exams; DELETE FROM student_exam_answers; DELETE FROM books_index; "
+                "DELETE FROM sync_tracking; DELETE FROM event_manager; DELETE FROM saved_pages; DELETE FROM "
+                "useractivities_safe_sync; DELETE FROM zuvuser; DELETE FROM reading_position");
+        const double oldWipeMs = msSince(u);
+        u.restart();
+        inSteps.nukeAllUserData();
+        const double wipeMs = msSince(u);
+        const qint64 left = consistent(upgraded) + consistent(inSteps);
+        std::printf("  %-58s %9.1f  (the lessons deleted row by row through their triggers)\n",
+                    "the wipe of them as it was", oldWipeMs);
+        std::printf("  %-58s %9.1f  (%.3fx the wipe as it was; target well under 50)\n",
+                    "the wipe (nukeAllUserData) of them", wipeMs, wipeMs / oldWipeMs);
+        std::printf("  %-58s %9s  (%lld rows left in the text, the lessons and the index; integrity-check "
+                    "passed)\n",
+                    "  after both", left == 0 ? "empty" : "NOT EMPTY", left);
+    }
+    {
+        // What overwriting the freed pages costs: SQLite as Debian builds it zeroes every page a delete
+        // frees (secure_delete); FAST zeroes only what it writes anyway.
+        DatabaseHelper helper(fast, clock);
+        helper.database().exec("PRAGMA secure_delete = FAST");
+        QElapsedTimer u;
+        u.start();
+        helper.nukeAllUserData();
+        const double wipeMs = msSince(u);
+        std::printf("  %-58s %9.1f  (secure_delete %s by default here; the freed pages keep their old content)\n",
+                    "the wipe with secure_delete = FAST", wipeMs,
+                    SQLite::Database(":memory:").execAndGet("PRAGMA secure_delete").getInt() ? "on" : "off");
     }
     std::printf("%s\n", met ? "Every median search is within 5 ms." : "A median search is OVER 5 ms.");
     return met ? 0 : 1;

@@ -49,12 +49,20 @@ public:
     DatabaseHelper(const DatabaseHelper &) = delete;
     DatabaseHelper &operator=(const DatabaseHelper &) = delete;
 
+    // The open connection; the first use opens the file (creating or upgrading it), all at once.
     SQLite::Database &database();
     QString path() const { return m_path; }
+    // Opens the database as database() does, a bounded step at a time: the upgrade of a version-1 file
+    // (seconds on a large one) runs over many calls of a few milliseconds each, in one transaction.
+    // True once the database is open (at the first call when the file needs no upgrade). The caller
+    // serves the event loop between calls; nothing else uses the database meanwhile (database()
+    // called then finishes the upgrade in one go). A failure is thrown, rolls the upgrade back (the
+    // file keeps version 1) and leaves the database closed; the next call or use starts over.
+    bool openStep();
 
-    // Deletes every row of the user's tables, one statement each and not in a transaction;
-    // sync_recovery is kept. The reader's tables (lesson_text, its search index, reading_position)
-    // are emptied with the rest.
+    // Deletes every row of the user's tables, one table after the other and not in one transaction;
+    // sync_recovery is kept. The lessons go first, together with their text (lesson_text) and its
+    // search index in a transaction of their own; reading_position is emptied with the rest.
     void nukeAllUserData();
 
     // --- Users and progress (UserStore.cpp) ---
@@ -297,11 +305,14 @@ public:
     int deleteEventManagerEventsByUserId(qint64 userId);
 
 private:
-    std::unique_ptr<SQLite::Database> _initDatabase();
+    // The connection to the file with its settings, before any creation or upgrade.
+    std::unique_ptr<SQLite::Database> _openFile();
     void _onCreate(SQLite::Database &db, int version);
     // Version 1 to 2: the reader's tables, triggers and index, filled from the lessons already
-    // stored, and user_version 2, all in one transaction (a failure leaves version 1 as it was).
-    void _migrateToVersion2(SQLite::Database &db);
+    // stored, and user_version 2, all in one transaction (a failure leaves version 1 as it was). Begun
+    // here; the upgrade's steps do the rest.
+    class VersionTwoUpgrade;
+    std::unique_ptr<VersionTwoUpgrade> _migrateToVersion2(SQLite::Database &db);
     // The SQL functions the reader's search uses, on a new connection (ReaderStore.cpp).
     static void _registerReaderFunctions(SQLite::Database &db);
     // The connection's writer of that table (one per table name), made on first use.
@@ -310,6 +321,10 @@ private:
     QString m_path;
     const Clock &m_clock;
     std::unique_ptr<SQLite::Database> _database;
+    // An open under way in steps: the connection, and the upgrade running on it (declared after it,
+    // so it goes first).
+    std::unique_ptr<SQLite::Database> _opening;
+    std::unique_ptr<VersionTwoUpgrade> _upgrade;
     // Declared after the connection, so their kept statements go first.
     std::map<QString, std::unique_ptr<TableWriter>> _writers;
     // The lesson upsert of batchUpsertLessons, prepared on first use.

@@ -7,8 +7,13 @@
 #include "foundation/Logging.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -141,8 +146,11 @@ END)",
 const char *const kCreateReadingPosition = "CREATE TABLE reading_position (user_id INTEGER PRIMARY KEY, "
                                            "idonserver INTEGER NOT NULL, updated_at TEXT NOT NULL)";
 
-// How many lessons the upgrade reads and writes at a time.
-constexpr int kUpgradeBatch = 500;
+// The upgrade fills the lesson text a step at a time: at most this many lessons, and no more once a
+// step has taken this long, so that a caller who serves the event loop between steps keeps the window
+// drawing (each lesson costs about a quarter of a millisecond, most of it the index).
+constexpr int kUpgradeStepRows = 50;
+constexpr qint64 kUpgradeStepBudgetMs = 15;
 
 QString index(const char *name, const char *tableAndColumns) {
     return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2")
@@ -201,12 +209,102 @@ void createReadingPosition(SQLite::Database &db) {
 
 } // namespace
 
+// Version 1 to 2 in one transaction, begun by the constructor and committed by the last step: an
+// upgrade cut short (a failure, the program stopped, this object destroyed between steps) leaves
+// version 1 exactly as it was, and the next open runs it again.
+class DatabaseHelper::VersionTwoUpgrade {
+public:
+    explicit VersionTwoUpgrade(SQLite::Database &database) : db(database) {
+        zlog::line("Database onUpgrade: Upgrading from version 1 to 2");
+        transaction.emplace(db);
+        createReaderSchema(db);
+        read.emplace(db, "SELECT id, idonserver, html, chapter_name, sub_chapter_name, section_name, "
+                         "subsection_name FROM lessonslocal WHERE id > ? AND pagetype = 'lesson' AND "
+                         "typeof(idonserver) = 'integer' ORDER BY id LIMIT ?");
+        write.emplace(db, "INSERT INTO lesson_text (idonserver, heading, body) VALUES (?, ?, ?)");
+    }
+
+    // The lesson pages already stored get their text, in row id order, a step's worth at a time (the
+    // index fills through the insert trigger); then, in a step of its own, the rest of version 2 and
+    // the commit, and in another the copy of the log into the file. True when the upgrade is done.
+    bool step() {
+        if (!filledAll) {
+            fill();
+            return false;
+        }
+        if (!committed) {
+            createReadingPosition(db);
+            db.exec("PRAGMA user_version=2");
+            // The log now holds the whole upgrade: copying it into the file is left to a step of its own
+            // rather than done by the commit.
+            autocheckpoint = db.execAndGet("PRAGMA wal_autocheckpoint").getInt();
+            db.exec("PRAGMA wal_autocheckpoint=0");
+            transaction->commit();
+            committed = true;
+            zlog::line("Database upgraded from version 1 to 2.");
+            return false;
+        }
+        db.exec("PRAGMA wal_checkpoint(PASSIVE)");
+        db.exec("PRAGMA wal_autocheckpoint=" + std::to_string(autocheckpoint));
+        return true;
+    }
+
+private:
+    void fill() {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        read->bind(1, static_cast<int64_t>(after));
+        read->bind(2, kUpgradeStepRows);
+        int rows = 0;
+        while (read->executeStep()) {
+            ++rows;
+            after = read->getColumn(0).getInt64();
+            const PageText page = lessonPageText(text(2));
+            const QString heading = lessonSearchHeading(page.heading, {text(3), text(4), text(5), text(6)});
+            write->bind(1, static_cast<int64_t>(read->getColumn(1).getInt64()));
+            write->bind(2, heading.toStdString());
+            write->bind(3, page.body.toStdString());
+            write->exec();
+            write->reset();
+            ++filled;
+            if (rows < kUpgradeStepRows && elapsed.elapsed() >= kUpgradeStepBudgetMs) {
+                // Time is up before the step's rows are: the rest waits for the next step.
+                rows = kUpgradeStepRows;
+                break;
+            }
+        }
+        read->reset();
+        if (rows == kUpgradeStepRows) return;
+        filledAll = true;
+        zlog::line("Lesson text filled for " + QString::number(filled) + " lesson pages.");
+    }
+
+    QString text(int column) const {
+        const SQLite::Column value = read->getColumn(column);
+        return value.isNull() ? QString() : QString::fromUtf8(value.getText(), value.getBytes());
+    }
+
+    SQLite::Database &db;
+    // Declared before the statements, so they are finalised before a rollback.
+    std::optional<SQLite::Transaction> transaction;
+    std::optional<SQLite::Statement> read, write;
+    qint64 after = 0, filled = 0;
+    bool filledAll = false, committed = false;
+    int autocheckpoint = 0;
+};
+
+std::unique_ptr<DatabaseHelper::VersionTwoUpgrade> DatabaseHelper::_migrateToVersion2(SQLite::Database &db) {
+    return std::make_unique<VersionTwoUpgrade>(db);
+}
+
 DatabaseHelper::DatabaseHelper(QString filePath, const Clock &clock) : m_path(std::move(filePath)), m_clock(clock) {}
 
 DatabaseHelper::~DatabaseHelper() = default;
 
 SQLite::Database &DatabaseHelper::database() {
-    if (!_database) _database = _initDatabase();
+    // An open that is under way in steps is finished here, in one go.
+    while (!openStep()) {
+    }
     return *_database;
 }
 
@@ -217,7 +315,51 @@ TableWriter &DatabaseHelper::_writer(const TableSpec &spec) {
     return *writer;
 }
 
-std::unique_ptr<SQLite::Database> DatabaseHelper::_initDatabase() {
+bool DatabaseHelper::openStep() {
+    if (_database) return true;
+    try {
+        if (!_opening) {
+            _opening = _openFile();
+            const int version = _opening->execAndGet("PRAGMA user_version").getInt();
+            if (version == 0) {
+                // The whole schema and its version in one transaction: a creation cut short leaves an
+                // empty file of version 0, which the next open creates again.
+                SQLite::Transaction transaction(*_opening);
+                _onCreate(*_opening, kSchemaVersion);
+                _opening->exec("PRAGMA user_version=" + std::to_string(kSchemaVersion));
+                transaction.commit();
+            } else if (version == 1) {
+                _upgrade = _migrateToVersion2(*_opening);
+                return false;
+            }
+        }
+        if (_upgrade && !_upgrade->step()) return false;
+    } catch (...) {
+        // The upgrade's transaction is rolled back with it: the file stays as it was.
+        _upgrade.reset();
+        _opening.reset();
+        throw;
+    }
+    _upgrade.reset();
+    // The reader's subjects and a subject's contents are read from this index alone, never from the
+    // pages themselves (a full term holds tens of megabytes of html): opening a part stays quick.
+    // Made on any file that lacks it, once; a file that cannot take it now (full disk, read-only) is
+    // still opened and read the slow way. A file of a newer version is left as that version made it.
+    const bool ours = _opening->execAndGet("PRAGMA user_version").getInt() <= kSchemaVersion;
+    try {
+        if (ours)
+            exec(*_opening, index("idx_lessonslocal_reader", "lessonslocal (studentgrade, pagetype, lessonsubject, "
+                                                             "preferredlanguage, daynr, lessonpartnr, idonserver, "
+                                                             "chapter_name, section_name)"));
+    } catch (const SQLite::Exception &e) {
+        zlog::line(QStringLiteral("Reader index not created: ") + QString::fromUtf8(e.what()));
+    }
+    if (ours) configureSearchIndex(*_opening);
+    _database = std::move(_opening);
+    return true;
+}
+
+std::unique_ptr<SQLite::Database> DatabaseHelper::_openFile() {
     zlog::line("Database path: " + m_path);
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     auto db = std::make_unique<SQLite::Database>(m_path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
@@ -229,30 +371,6 @@ std::unique_ptr<SQLite::Database> DatabaseHelper::_initDatabase() {
     // The declared references are documentation only; rows are removed explicitly.
     db->exec("PRAGMA foreign_keys=OFF");
     _registerReaderFunctions(*db);
-
-    const int version = db->execAndGet("PRAGMA user_version").getInt();
-    if (version == 0) {
-        // The whole schema and its version in one transaction: a creation cut short leaves an empty
-        // file of version 0, which the next open creates again.
-        SQLite::Transaction transaction(*db);
-        _onCreate(*db, kSchemaVersion);
-        db->exec("PRAGMA user_version=" + std::to_string(kSchemaVersion));
-        transaction.commit();
-    } else if (version == 1) {
-        _migrateToVersion2(*db);
-    }
-    // The reader's subjects and a subject's contents are read from this index alone, never from the
-    // pages themselves (a full term holds tens of megabytes of html): opening a part stays quick.
-    // Made on any file that lacks it, once; a file that cannot take it now (full disk, read-only) is
-    // still opened and read the slow way.
-    try {
-        exec(*db, index("idx_lessonslocal_reader", "lessonslocal (studentgrade, pagetype, lessonsubject, "
-                                                   "preferredlanguage, daynr, lessonpartnr, idonserver, chapter_name, "
-                                                   "section_name)"));
-    } catch (const SQLite::Exception &e) {
-        zlog::line(QStringLiteral("Reader index not created: ") + QString::fromUtf8(e.what()));
-    }
-    if (version <= kSchemaVersion) configureSearchIndex(*db);
     return db;
 }
 
@@ -324,76 +442,37 @@ void DatabaseHelper::_onCreate(SQLite::Database &db, int version) {
     }
 }
 
-void DatabaseHelper::_migrateToVersion2(SQLite::Database &db) {
-    zlog::line("Database onUpgrade: Upgrading from version 1 to 2");
-    // One transaction: an upgrade cut short (a failure, the program stopped) leaves version 1 exactly
-    // as it was, and the next open runs it again.
-    SQLite::Transaction transaction(db);
-    createReaderSchema(db);
-    // The lesson pages already stored get their text, a batch at a time in row id order. The index
-    // fills through the insert trigger.
-    SQLite::Statement read(db, "SELECT id, idonserver, html, chapter_name, sub_chapter_name, section_name, "
-                               "subsection_name FROM lessonslocal WHERE id > ? AND pagetype = 'lesson' AND "
-                               "typeof(idonserver) = 'integer' ORDER BY id LIMIT ?");
-    SQLite::Statement write(db, "INSERT INTO lesson_text (idonserver, heading, body) VALUES (?, ?, ?)");
-    const auto text = [&read](int column) {
-        const SQLite::Column value = read.getColumn(column);
-        return value.isNull() ? QString() : QString::fromUtf8(value.getText(), value.getBytes());
-    };
-    qint64 after = 0, filled = 0;
-    for (;;) {
-        read.bind(1, static_cast<int64_t>(after));
-        read.bind(2, kUpgradeBatch);
-        int rows = 0;
-        while (read.executeStep()) {
-            ++rows;
-            after = read.getColumn(0).getInt64();
-            const PageText page = lessonPageText(text(2));
-            const QString heading = lessonSearchHeading(page.heading, {text(3), text(4), text(5), text(6)});
-            write.bind(1, static_cast<int64_t>(read.getColumn(1).getInt64()));
-            write.bind(2, heading.toStdString());
-            write.bind(3, page.body.toStdString());
-            write.exec();
-            write.reset();
-            ++filled;
-        }
-        read.reset();
-        if (rows < kUpgradeBatch) break;
-    }
-    zlog::line("Lesson text filled for " + QString::number(filled) + " lesson pages.");
-    createReadingPosition(db);
-    db.exec("PRAGMA user_version=2");
-    transaction.commit();
-    zlog::line("Database upgraded from version 1 to 2.");
-}
-
 void DatabaseHelper::nukeAllUserData() {
     SQLite::Database &db = database();
     {
-        // The lesson text goes first and whole: deleted row by row (by the lessons' trigger), the index
-        // would take each page's words out one at a time, which costs as much as indexing them. Its
-        // delete trigger is set aside for the one statement, in a transaction, so it is back whatever
-        // happens; the index is emptied by its own command.
+        // The lessons go first, whole, with their text and its index, in one transaction. Deleted row
+        // by row (as their delete triggers make SQLite do) each lesson would be read, taken out of six
+        // indexes and take its text with it, and the index would take each page's words out one at a
+        // time. With the delete triggers of both tables set aside, each table is emptied at once, the
+        // index by its own command; the triggers are made again, from their own definitions, before
+        // the commit, so they are back whatever happens.
         SQLite::Transaction transaction(db);
-        db.exec("DROP TRIGGER lesson_text_ad");
+        std::vector<std::pair<std::string, std::string>> triggers; // name, definition
+        {
+            SQLite::Statement definitions(db, "SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND name IN "
+                                              "('lessonslocal_text_ad', 'lesson_text_ad') ORDER BY name");
+            while (definitions.executeStep())
+                triggers.emplace_back(definitions.getColumn(0).getString(), definitions.getColumn(1).getString());
+        }
+        for (const auto &[name, definition] : triggers)
+            db.exec("DROP TRIGGER \"" + name + '"');
+        db.exec("DELETE FROM lessonslocal");
         db.exec("DELETE FROM lesson_text");
         db.exec("INSERT INTO lesson_search (lesson_search) VALUES ('delete-all')");
-        db.exec(kCreateLessonTextDeleteTrigger);
+        for (const auto &[name, definition] : triggers)
+            db.exec(definition);
         transaction.commit();
     }
     // Fixed table names, in the order the wipe is defined; sync_recovery stays.
-    static const char *const tables[] = {"lessonslocal",
-                                         "useractivities",
-                                         "studentprogress",
-                                         "DayTracker",
-                                         "student_exams",
-                                         "student_exam_answers",
-                                         "books_index",
-                                         "sync_tracking",
-                                         "event_manager",
-                                         "saved_pages",
-                                         "useractivities_safe_sync",
-                                         "zuvuser"};
+    static const char *const tables[] = {
+        "useractivities", "studentprogress", "DayTracker",    "student_exams", "student_exam_answers",
+        "books_index",    "sync_tracking",   "event_manager", "saved_pages",   "useractivities_safe_sync",
+        "zuvuser"};
     for (const char *table : tables)
         db.exec(std::string("DELETE FROM ") + table);
     db.exec("DELETE FROM reading_position");

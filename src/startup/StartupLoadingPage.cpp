@@ -15,6 +15,7 @@
 #include "session/UserProvider.h"
 #include "sync/SilentRecovery.h"
 
+#include <QCoroTimer>
 #include <chrono>
 #include <optional>
 
@@ -153,7 +154,13 @@ QCoro::Task<> StartupLoadingPage::_initializeAppDataAndNavigate() {
 QCoro::Task<> StartupLoadingPage::_loadSyncInformation() {
     SyncInfoProvider &syncInfoProvider = context().syncInfoProvider();
     try {
-        const QList<SyncTrack> tracks = context().database().getAllSyncTracks();
+        // The database's first use: a file of the previous version is upgraded now, which takes
+        // seconds on a large one. It runs in short steps with a turn of the event loop between them,
+        // so the logo keeps turning; nothing else uses the database before this screen is done.
+        DatabaseHelper &database = context().database();
+        while (!database.openStep())
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        const QList<SyncTrack> tracks = database.getAllSyncTracks();
         syncInfoProvider.setAllSyncTracks(tracks);
         log("Successfully loaded " + QString::number(tracks.size()) + " sync tracks into SyncInfoProvider.");
     } catch (const std::exception &e) {

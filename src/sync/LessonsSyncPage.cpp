@@ -16,9 +16,11 @@
 #include "session/UserProvider.h"
 #include "sync/SyncRollbackPage.h"
 
+#include <QCoroTimer>
 #include <QJsonObject>
 #include <QSet>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <utility>
@@ -52,6 +54,12 @@ qint64 updatedOf(const LessonSource &item) {
     const QString text = rowmaps::isNull(value) ? QStringLiteral("0") : rowmaps::text(value);
     return decimal(text).value_or(0);
 }
+
+// How many lessons of a page are read in one step.
+constexpr qsizetype kItemsPerStep = 25;
+
+// One turn of the event loop: what is waiting (a frame, input) runs before the next step.
+QCoro::Task<> nextTurn() { co_await QCoro::sleepFor(std::chrono::milliseconds(0)); }
 
 } // namespace
 
@@ -269,6 +277,10 @@ QCoro::Task<> LessonsSyncPage::_synchronizeLessons() {
                 QList<Lesson> toSave;
                 toSave.reserve(page.size());
                 for (qsizetype index = 0; index < page.size(); ++index) {
+                    // A page is read a slice at a time, in steps of its own, and written in another:
+                    // reading, writing and indexing a whole page in one step would hold the window
+                    // longer than a frame may wait.
+                    if (index > 0 && index % kItemsPerStep == 0) co_await nextTurn();
                     if (!mounted()) {
                         failure = failureMessage(QStringLiteral("Fetch error"),
                                                  QStringLiteral("the download was left in the middle of a page"));
@@ -294,6 +306,7 @@ QCoro::Task<> LessonsSyncPage::_synchronizeLessons() {
                 if (failed) break;
 
                 if (!toSave.isEmpty()) {
+                    co_await nextTurn();
                     try {
                         database.batchUpsertLessons(toSave);
                         log("Saved " + QString::number(toSave.size()) + " lessons to database");
@@ -308,6 +321,7 @@ QCoro::Task<> LessonsSyncPage::_synchronizeLessons() {
 
                 ++pagesDone;
                 if (pagesDone % 3 == 0) {
+                    co_await nextTurn();
                     co_await _setLessonsLastSyncTimestamp(QString::number(pageMax));
                     log("Checkpoint saved at cursor " + QString::number(pageMax));
                 }

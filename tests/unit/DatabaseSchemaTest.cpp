@@ -8,10 +8,12 @@
 #include "foundation/Settings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -269,6 +271,122 @@ TEST(DatabaseSchema, AnUpgradeCutShortLeavesVersionOneToRunAgain) {
     EXPECT_EQ(helper.searchLessonPages({"6", "English"}, "word600").size(), 1);
 }
 
+// The upgrade as the start-up screen runs it: a step at a time, with the event loop served between
+// steps. The steps share one transaction: until the last one commits, nothing of version 2 is in the
+// file, and however the upgrade ends before that, version 1 stays to run again.
+struct SteppedUpgradeCase {
+    const char *name;
+    // Made to the version-1 file before the upgrade.
+    std::function<void(const QString &path)> arrange;
+    // How the upgrade ends early: the program stopped after this many steps (the helper destroyed),
+    // or, when 0, a failure thrown by a step.
+    int stopAfterSteps;
+    // The filling was under way, or done, when it ended.
+    QString lastLine;
+};
+
+class SteppedUpgrade : public ::testing::TestWithParam<SteppedUpgradeCase> {};
+
+// The lessons' text, and version 2's objects, as a second connection sees the file.
+void expectVersionOne(const QString &path, int lessons) {
+    SQLite::Database check(path.toStdString(), SQLite::OPEN_READONLY);
+    EXPECT_EQ(check.execAndGet("PRAGMA user_version").getInt(), 1);
+    EXPECT_FALSE(names(check, "table").contains("lesson_text")) << "no text of a half-done upgrade";
+    EXPECT_FALSE(names(check, "table").contains("lesson_search"));
+    EXPECT_EQ(names(check, "trigger"), QStringList{});
+    EXPECT_EQ(count(check, "lessonslocal"), lessons);
+}
+
+TEST_P(SteppedUpgrade, EndedEarlyLeavesVersionOneToRunAgain) {
+    const SteppedUpgradeCase &c = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("your_app_database.db");
+    constexpr int kPages = 1203;
+    writeVersionOneFile(path, kPages);
+    c.arrange(path);
+    const int lessons = SQLite::Database(path.toStdString()).execAndGet("SELECT COUNT(*) FROM lessonslocal").getInt();
+
+    TestClock clock;
+    LogCapture log;
+    {
+        DatabaseHelper helper(path, clock);
+        int steps = 0;
+        bool failed = false;
+        try {
+            while (!helper.openStep() && ++steps != c.stopAfterSteps) {
+                // Between steps the work so far is in the open transaction, seen by no other connection.
+                if (steps == 3) expectVersionOne(path, lessons);
+            }
+        } catch (const SQLite::Exception &) {
+            failed = true;
+        }
+        EXPECT_EQ(failed, c.stopAfterSteps == 0);
+        EXPECT_GE(steps, 10) << "the text of 1 200 pages is filled over many steps";
+        EXPECT_EQ(log.lines().last(), c.lastLine) << log.joined().toStdString();
+    }
+    expectVersionOne(path, lessons);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SteppedUpgrade,
+    ::testing::Values(
+        // The program stops with most of the text filled.
+        SteppedUpgradeCase{"StoppedHalfWay", [](const QString &) {}, 20, "Triggers for lesson_text created."},
+        // A late step fails while filling: the last lesson's html (beyond the row's own page) points to
+        // a page the file does not have.
+        SteppedUpgradeCase{"LateFillingStepFails",
+                           [](const QString &path) {
+                               int page = 0, pageSize = 0;
+                               {
+                                   SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
+                                   SQLite::Statement insert(db, "INSERT INTO lessonslocal (idonserver, pagetype, "
+                                                                "html) VALUES (9999, 'lesson', ?)");
+                                   insert.bind(1, std::string(100000, 'x'));
+                                   insert.exec();
+                                   page = db.execAndGet("SELECT MIN(pageno) FROM dbstat WHERE name = 'lessonslocal' "
+                                                        "AND pagetype = 'overflow'")
+                                              .getInt();
+                                   pageSize = db.execAndGet("PRAGMA page_size").getInt();
+                               }
+                               ASSERT_GT(page, 0);
+                               QFile file(path);
+                               ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                               file.seek(qint64(page - 1) * pageSize);
+                               file.write("\x7f\xff\xff\xff", 4);
+                           },
+                           0, "Triggers for lesson_text created."},
+        // The last step fails after filling: an object named like the last one the upgrade creates.
+        SteppedUpgradeCase{
+            "LastStepFails",
+            [](const QString &path) {
+                SQLite::Database(path.toStdString(), SQLite::OPEN_READWRITE).exec("CREATE TABLE reading_position (x)");
+            },
+            0, "Lesson text filled for 1204 lesson pages."}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(DatabaseSchema, AnUpgradeInStepsIsFinishedByTheFirstUseAndThenRunsAgainNowhere) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("your_app_database.db");
+    writeVersionOneFile(path, 600);
+    TestClock clock;
+    LogCapture log;
+    DatabaseHelper helper(path, clock);
+    for (int step = 0; step < 5; ++step)
+        ASSERT_FALSE(helper.openStep());
+    // Another use meanwhile finishes the upgrade first, in one go.
+    SQLite::Database &db = helper.database();
+    EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), 2);
+    EXPECT_EQ(count(db, "lesson_text"), 601);
+    EXPECT_NO_THROW(db.exec("INSERT INTO lesson_search (lesson_search) VALUES ('integrity-check')"));
+    EXPECT_EQ(log.lines().mid(1),
+              (QStringList{"Database onUpgrade: Upgrading from version 1 to 2", "Table lesson_text created.",
+                           "Full-text index lesson_search created.", "Triggers for lesson_text created.",
+                           "Lesson text filled for 601 lesson pages.", "Table reading_position created.",
+                           "Database upgraded from version 1 to 2."}));
+    EXPECT_TRUE(helper.openStep());
+    EXPECT_EQ(&helper.database(), &db);
+}
+
 TEST(DatabaseSchema, DataFolderFromTheEnvironment) {
     QTemporaryDir dir;
     const QString dataDir = dir.filePath("nested/data");
@@ -321,6 +439,72 @@ TEST(DatabaseSchema, WipeEmptiesEveryUserTableAndKeepsTheRecoveryMarker) {
     db.exec("INSERT INTO DayTracker (UserID) VALUES (7)");
     db.exec("INSERT INTO zuvuser (user_id, username) VALUES (123456, 'jan')");
     EXPECT_EQ(count(db, "zuvuser"), 2);
+}
+
+// Lesson pages (and every tenth a question) stored as the download stores them, in batches of 100,
+// so the index holds segments of several batches.
+void storeLessonPages(DatabaseHelper &helper, int count) {
+    QList<Lesson> batch;
+    for (int i = 1; i <= count; ++i) {
+        Lesson l;
+        l.idonserver = i;
+        l.userid = 7;
+        l.studentgrade = "6";
+        l.lessonsubject = "Wiskunde";
+        l.pagetype = i % 10 == 0 ? "mcq" : "lesson";
+        l.syncfilterdate = i;
+        l.html = QStringLiteral("<h2>Dag %1</h2><p>Breuke en gemeen woord%1.</p>").arg(i);
+        batch << l;
+        if (batch.size() == 100 || i == count) {
+            helper.batchUpsertLessons(batch);
+            batch.clear();
+        }
+    }
+}
+
+TEST(DatabaseSchema, TheWipeLeavesAnEmptyConsistentIndexAndItsTriggersAtWork) {
+    TestContext t;
+    DatabaseHelper &helper = t->database();
+    SQLite::Database &db = helper.database();
+    storeLessonPages(helper, 1000);
+    ASSERT_EQ(count(db, "lesson_text"), 900);
+    ASSERT_GT(count(db, "lesson_search_idx"), 0);
+
+    helper.nukeAllUserData();
+
+    for (const char *table : {"lessonslocal", "lesson_text", "lesson_search_idx"})
+        EXPECT_EQ(count(db, table), 0) << table;
+    EXPECT_EQ(count(db, "lesson_search WHERE lesson_search MATCH 'gemeen'"), 0);
+    EXPECT_NO_THROW(db.exec("INSERT INTO lesson_search (lesson_search) VALUES ('integrity-check')"));
+    EXPECT_EQ(names(db, "trigger"), kTriggers);
+
+    // The triggers set aside are at work again: a lesson stored and deleted takes its text and its
+    // index entries with it.
+    storeLessonPages(helper, 3);
+    EXPECT_EQ(count(db, "lesson_search WHERE lesson_search MATCH 'woord2'"), 1);
+    db.exec("DELETE FROM lessonslocal WHERE idonserver = 2");
+    EXPECT_EQ(count(db, "lesson_text"), 2);
+    EXPECT_EQ(count(db, "lesson_search WHERE lesson_search MATCH 'woord2'"), 0);
+    EXPECT_NO_THROW(db.exec("INSERT INTO lesson_search (lesson_search) VALUES ('integrity-check')"));
+}
+
+TEST(DatabaseSchema, AWipeThatFailsOnTheLessonsKeepsThemTheirTextAndIndex) {
+    TestContext t;
+    DatabaseHelper &helper = t->database();
+    SQLite::Database &db = helper.database();
+    db.exec("INSERT INTO zuvuser (user_id, username) VALUES (7, 'jan')");
+    storeLessonPages(helper, 250);
+    // The lessons' text cannot be deleted: the wipe fails after the lessons were emptied.
+    db.exec("CREATE TRIGGER keep_text BEFORE DELETE ON lesson_text BEGIN SELECT RAISE(ABORT, 'kept'); END");
+
+    EXPECT_THROW(helper.nukeAllUserData(), SQLite::Exception);
+
+    EXPECT_EQ(count(db, "lessonslocal"), 250);
+    EXPECT_EQ(count(db, "lesson_text"), 225);
+    EXPECT_EQ(count(db, "lesson_search WHERE lesson_search MATCH 'gemeen'"), 225);
+    EXPECT_NO_THROW(db.exec("INSERT INTO lesson_search (lesson_search) VALUES ('integrity-check')"));
+    EXPECT_EQ(names(db, "trigger"), sorted(kTriggers + QStringList{"keep_text"}));
+    EXPECT_EQ(count(db, "zuvuser"), 1) << "the wipe stopped at the lessons";
 }
 
 } // namespace

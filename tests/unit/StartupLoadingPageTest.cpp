@@ -7,6 +7,7 @@
 #include "dashboard/DashboardPage.h"
 #include "data/DatabaseHelper.h"
 #include "foundation/DialogService.h"
+#include "foundation/Logging.h"
 #include "foundation/Navigator.h"
 #include "login/LoginScreen.h"
 #include "session/EventManagerProvider.h"
@@ -16,6 +17,7 @@
 
 #include <QDir>
 #include <QTest>
+#include <QTimer>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 #include <map>
@@ -194,6 +196,51 @@ TEST_F(StartupTest, WithoutAGradeNoTasksAreRead) {
     startUp();
     EXPECT_NE(nav().top<DashboardPage>(), nullptr);
     EXPECT_TRUE(logs.contains(P + "Missing activeDay or studentGrade for tasks. ActiveDay: 1, Grade: null"));
+}
+
+// A database file of the previous version, holding a user and lessons, is upgraded at the first start
+// in steps with the event loop served between them (the logo keeps turning), and the start goes on
+// to the dashboard with the lessons searchable.
+TEST_F(StartupTest, AnOlderDatabaseIsUpgradedWhileTheEventLoopRuns) {
+    constexpr int kPages = 300;
+    {
+        TestClock clock;
+        DatabaseHelper previous(QDir(t.dataDir()).filePath(DatabaseHelper::kFileName), clock);
+        previous.insertZuvUser(cachedUser(12, "anna", "um_user"));
+        SQLite::Database &db = previous.database();
+        SQLite::Transaction transaction(db);
+        db.exec("DROP TRIGGER lessonslocal_text_ad; DROP TRIGGER lessonslocal_text_au; DROP TABLE lesson_search; "
+                "DROP TABLE lesson_text; DROP TABLE reading_position; PRAGMA user_version = 1");
+        SQLite::Statement insert(db, "INSERT INTO lessonslocal (idonserver, userid, studentgrade, lessonsubject, "
+                                     "pagetype, html) VALUES (?, 12, '7', 'Wiskunde', 'lesson', ?)");
+        for (int i = 1; i <= kPages; ++i) {
+            insert.bind(1, i);
+            insert.bind(2, QStringLiteral("<p>Bladsy%1 oor breuke</p>").arg(i).toStdString());
+            insert.exec();
+            insert.reset();
+        }
+        transaction.commit();
+    }
+    // How often the event loop came round, counted at the upgrade's first and last lines.
+    int turns = 0, turnsAtStart = -1, turnsAtEnd = -1;
+    QTimer turn;
+    turn.setInterval(0);
+    QObject::connect(&turn, &QTimer::timeout, [&turns] { ++turns; });
+    turn.start();
+    const int sink = zlog::addSink([&](const QString &line) {
+        if (line == "Database onUpgrade: Upgrading from version 1 to 2") turnsAtStart = turns;
+        if (line == "Database upgraded from version 1 to 2.") turnsAtEnd = turns;
+    });
+
+    startUp();
+    zlog::removeSink(sink);
+
+    EXPECT_NE(nav().top<DashboardPage>(), nullptr);
+    ASSERT_GE(turnsAtStart, 0) << logs.joined().toStdString();
+    EXPECT_GE(turnsAtEnd - turnsAtStart, 3) << "the event loop ran between the upgrade's steps";
+    EXPECT_EQ(db().database().execAndGet("PRAGMA user_version").getInt(), 2);
+    EXPECT_EQ(db().searchLessonPages({"7", "Afrikaans"}, "bladsy300").size(), 1);
+    EXPECT_TRUE(logs.contains(P + "Successfully loaded 0 sync tracks into SyncInfoProvider."));
 }
 
 // The repair of an interrupted download runs before the day tracker; a marker it cannot act on
