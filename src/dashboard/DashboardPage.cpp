@@ -408,10 +408,10 @@ QCoro::Task<> DashboardPage::_authenticateAndUpload(QString username, QString pa
         co_return;
     }
 
-    // 6. Why not, from the error's text without its first "Exception: ".
+    // 6. Why not, from the error's text without the client error's "Exception: " (a transport error's
+    // "SocketException: " stays whole).
     const QLatin1String prefix("Exception: ");
-    QString reason = *failure;
-    if (const qsizetype at = reason.indexOf(prefix); at >= 0) reason.remove(at, prefix.size());
+    const QString reason = failure->startsWith(prefix) ? failure->mid(prefix.size()) : *failure;
     DialogSpec error{.title = af ? "Fout" : "Error",
                      .body = (af ? "Kon nie inteken nie: " : "Could not sign in: ") + reason,
                      .buttons = {{"ok", "OK"}},

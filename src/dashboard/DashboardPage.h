@@ -219,6 +219,9 @@ public:
     // (GradeAdaptiveStyle::adaptGradientColor), as "#AARRGGBB"; any other text comes back as it is.
     Q_INVOKABLE static QString adaptGradientColor(const QString &color, qreal saturationFactor);
 
+    // For tests: the upload sign-in's server client (its time-outs, before a request runs).
+    ApiService &apiService() { return _api(); }
+
 signals:
     void changed();
     void uploadSignInChanged();

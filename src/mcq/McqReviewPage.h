@@ -174,6 +174,9 @@ public:
                                                                       const QDateTime &now);
     static DialogSpec examCompleteDialog(bool isAfrikaans, const QString &subject);
 
+    // For tests: the page's server client (its time-outs, before a request runs).
+    ApiService &apiService() { return *_api; }
+
 signals:
     void changed();
     void combinedTextChanged();

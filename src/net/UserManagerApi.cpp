@@ -179,4 +179,6 @@ QCoro::Task<> UserManagerApi::writeNewProfile(QString token, qint64 userId, NewP
     const http::Answer answer =
         co_await http::send(*m_network, _request(url, token), "POST", http::orderedObject(members));
     if (answer.status != 200) throw ClientError(serverMessage(answer.body, QStringLiteral("Metadata update failed")));
+    // A 200 is the server's only when it is its record: a page a captive portal answers with wrote nothing.
+    asObject(http::parseJson(answer.body), QStringLiteral("the profile write response"));
 }

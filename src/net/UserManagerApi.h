@@ -56,7 +56,7 @@ public:
     // the caller as they are, and an account whose profile write failed stays on the server.
     // The account (role "um_user"); the new user's id. Succeeds on status 201 only.
     QCoro::Task<qint64> createAccount(QString token, NewProfile profile, QString emailDomain);
-    // The new account's profile fields. Succeeds on status 200 only.
+    // The new account's profile fields. Succeeds on status 200 with a JSON object only.
     QCoro::Task<> writeNewProfile(QString token, qint64 userId, NewProfile profile, QString emailDomain);
 
     // The address a new profile gets: the trimmed user name, "@", the profile e-mail domain.

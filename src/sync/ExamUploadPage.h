@@ -62,6 +62,9 @@ public:
     // The closing dialog of every end: modal, not dismissible, one "OK".
     static DialogSpec closingDialog(const QString &title, const QString &body);
 
+    // For tests: the page's server client (its time-outs, before a request runs).
+    ApiService &apiService() { return *_api; }
+
     BusyFlag _isUploading;
 
 signals:

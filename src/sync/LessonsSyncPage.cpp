@@ -349,9 +349,8 @@ QCoro::Task<> LessonsSyncPage::_synchronizeLessons() {
         const QString error = errorText(catastrophic);
         logLessons("Catastrophic error: " + error + ", Stack: " + step);
         _disableWakelock();
-        QString detail = error;
-        const qsizetype at = detail.indexOf(QLatin1String("Exception: "));
-        if (at >= 0) detail.remove(at, int(QLatin1String("Exception: ").size()));
+        // Without the client error's "Exception: " (not the one inside "SocketException: ").
+        const QString detail = error.startsWith(QLatin1String("Exception: ")) ? error.mid(11) : error;
         _handOverToRecovery(notingFullStorage((isAfrikaans ? QStringLiteral("Leermateriaal sinkronisering het misluk: ")
                                                            : QStringLiteral("Lessons sync failed: ")) +
                                               detail));

@@ -72,6 +72,9 @@ public:
     // between 0.05 and 0.95.
     static double progressFraction(qint64 processed, qint64 total);
 
+    // For tests: the page's server client (its time-outs, before a request runs).
+    ApiService &apiService() { return *_api; }
+
     // The flag a second start is refused by (launch claims it).
     BusyFlag _isSyncing;
 

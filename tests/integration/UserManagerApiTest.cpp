@@ -469,6 +469,9 @@ TEST(UserManagerApiCreate, AnyOtherStatusFailsWithTheServersMessageOrItsOwn) {
         {"account 201 not JSON", true, 201, "created", decoderError("created")},
         {"account 500 not JSON", true, 500, "oops", decoderError("oops")},
         {"profile answered 201", false, 201, R"({"user_id":13})", "Exception: Metadata update failed"},
+        // A captive portal's page with 200 wrote nothing.
+        {"profile answered 200 with a page", false, 200, "<html><body>Wi-Fi</body></html>",
+         decoderError("<html><body>Wi-Fi</body></html>")},
         {"profile refused with message", false, 400, R"({"message":"Invalid parameter(s): role"})",
          "Exception: Invalid parameter(s): role"},
         {"profile 500 array", false, 500, "[]", "TypeError: the error response is List, expected Map"},

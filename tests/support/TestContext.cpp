@@ -23,7 +23,7 @@ private:
 
 } // namespace
 
-TestContext::TestContext(const QString &serverBaseUrl) {
+TestContext::TestContext(const QString &serverBaseUrl, PreferencesKind preferencesKind) {
     EXPECT_TRUE(m_dir.isValid());
     Settings settings;
     settings.serverBaseUrl = serverBaseUrl;
@@ -41,9 +41,14 @@ TestContext::TestContext(const QString &serverBaseUrl) {
     auto storage = std::make_unique<MemorySecureStorage>();
     m_secureStorage = storage.get();
     services.secureStorage = std::move(storage);
-    auto preferences = std::make_unique<MemoryPreferences>();
-    m_preferences = preferences.get();
-    services.preferences = std::move(preferences);
+    if (preferencesKind == PreferencesKind::System) {
+        m_preferences = nullptr;
+        services.preferences = std::make_unique<SystemPreferences>();
+    } else {
+        auto preferences = std::make_unique<MemoryPreferences>();
+        m_preferences = preferences.get();
+        services.preferences = std::move(preferences);
+    }
     m_fakeConnectivity = std::make_unique<FakeConnectivity>();
     m_connectivity = m_fakeConnectivity.get();
     services.connectivity = std::make_unique<ProbedConnectivity>(*m_fakeConnectivity, duringHostLookup);

@@ -19,12 +19,20 @@
 // temporary folder. The typed accessors reach the twins for arranging and checking.
 class TestContext {
 public:
-    explicit TestContext(const QString &serverBaseUrl = QStringLiteral("http://127.0.0.1:9"));
+    // Memory: the in-memory twin (preferences() reaches it). System: the program's own QSettings
+    // store, a file in the test's own config folder; preferences() must not be used then.
+    enum class PreferencesKind { Memory, System };
+
+    explicit TestContext(const QString &serverBaseUrl = QStringLiteral("http://127.0.0.1:9"),
+                         PreferencesKind preferencesKind = PreferencesKind::Memory);
     ~TestContext();
 
     AppContext &context() { return *m_context; }
     AppContext *operator->() { return m_context.get(); }
     QString dataDir() const { return m_dir.path(); }
+    // The data folder stays on disk when the context goes, for a look at what the closed program
+    // left (the test's own temporary folder, where it lies, still goes when the test ends).
+    void keepDataDir() { m_dir.setAutoRemove(false); }
 
     // Runs inside every host lookup, while the connectivity probe is in flight: what a user does
     // during the probe (edit a field, press a button) goes here.
