@@ -341,16 +341,21 @@ bool DatabaseHelper::openStep() {
         throw;
     }
     _upgrade.reset();
-    // The reader's subjects and a subject's contents are read from this index alone, never from the
-    // pages themselves (a full term holds tens of megabytes of html): opening a part stays quick.
-    // Made on any file that lacks it, once; a file that cannot take it now (full disk, read-only) is
-    // still opened and read the slow way. A file of a newer version is left as that version made it.
+    // The reader's subjects and a subject's contents are read from the first index alone, and the
+    // search's pages are put in scope and placed from the second, never from the pages themselves (a
+    // full term holds tens of megabytes of html): opening a part and searching stay quick. Made on any
+    // file that lacks them, once; a file that cannot take them now (full disk, read-only) is still
+    // opened and read the slow way. A file of a newer version is left as that version made it.
     const bool ours = _opening->execAndGet("PRAGMA user_version").getInt() <= kSchemaVersion;
     try {
-        if (ours)
+        if (ours) {
             exec(*_opening, index("idx_lessonslocal_reader", "lessonslocal (studentgrade, pagetype, lessonsubject, "
                                                              "preferredlanguage, daynr, lessonpartnr, idonserver, "
                                                              "chapter_name, section_name)"));
+            exec(*_opening, index("idx_lessonslocal_place", "lessonslocal (idonserver, pagetype, studentgrade, "
+                                                            "preferredlanguage, lessonsubject, daynr, lessonpartnr, "
+                                                            "chapter_name, section_name)"));
+        }
     } catch (const SQLite::Exception &e) {
         zlog::line(QStringLiteral("Reader index not created: ") + QString::fromUtf8(e.what()));
     }

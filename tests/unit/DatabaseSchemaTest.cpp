@@ -58,7 +58,7 @@ TEST(DatabaseSchema, FreshFileHasTheWholeSchemaAtVersionTwo) {
 
     EXPECT_EQ(names(db, "table"), kTables);
     const QStringList indexes = names(db, "index");
-    EXPECT_EQ(indexes.size(), 26);
+    EXPECT_EQ(indexes.size(), 27);
     for (const QString &index : indexes)
         EXPECT_TRUE(index.startsWith("idx_")) << index.toStdString();
     EXPECT_EQ(names(db, "trigger"), kTriggers);
