@@ -117,8 +117,9 @@ public:
     void batchUpsertLessons(const QList<Lesson> &lessons);
     // One step of merging the lesson pages' search index (FTS5 'merge'): at most about `pages` pages of
     // the index written (64: a few milliseconds), in a transaction of its own; true while segments are
-    // left to merge. Each batch of lessons adds a segment, and a search looks its words up in each, so
-    // after a download, steps between events bring the index down to one segment. Errors are thrown.
+    // left to merge. Each batch of lessons adds a segment, and a search looks its words up in each;
+    // steps of this bring the index down to one segment (the merge settings keep the segments few
+    // without it, so the program does not call it yet). Errors are thrown.
     bool mergeSearchIndex(int pages = 64);
     // Every column of the user's lessons of that grade; empty on error.
     QList<QVariantMap> getAllLessonsForUserGrade(qint64 userId, const QString &studentGrade);

@@ -350,7 +350,8 @@ QCoro::Task<> LessonsSyncPage::_synchronizeLessons() {
         logLessons("Catastrophic error: " + error + ", Stack: " + step);
         _disableWakelock();
         // Without the client error's "Exception: " (not the one inside "SocketException: ").
-        const QString detail = error.startsWith(QLatin1String("Exception: ")) ? error.mid(11) : error;
+        const QLatin1String clientError("Exception: ");
+        const QString detail = error.startsWith(clientError) ? error.mid(clientError.size()) : error;
         _handOverToRecovery(notingFullStorage((isAfrikaans ? QStringLiteral("Leermateriaal sinkronisering het misluk: ")
                                                            : QStringLiteral("Lessons sync failed: ")) +
                                               detail));

@@ -67,6 +67,13 @@ QList<QPair<QString, QByteArray>> formsOf(const QByteArray &secret) {
 class SecretsAtRest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // This test writes the program's real settings file and scans the folder above the home: only
+        // inside the throw-away folder run-isolated.sh makes (home and temporary folder side by side
+        // in it), never in a real home.
+        const QDir scratch = QFileInfo(QDir::homePath()).dir();
+        ASSERT_TRUE(scratch.dirName().startsWith(QLatin1String("zuv-test.")) &&
+                    QDir::tempPath() == scratch.filePath(QStringLiteral("tmp")))
+            << "run this test through ctest or tests/support/run-isolated.sh";
         ASSERT_TRUE(server.start()) << server.errorString().toStdString();
         // The program's names, which place its settings file.
         QCoreApplication::setOrganizationName(QStringLiteral("zuv1"));
