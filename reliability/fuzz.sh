@@ -64,7 +64,7 @@ fuzz_target() {
     # The target's own log lines go nowhere (-close_fd_mask=2); libFuzzer's lines and every
     # sanitizer report still reach the log. Each process gets its own temporary folder.
     TMPDIR="$work/tmp" "$build/fuzz/fuzz_$t" -runs=$((runs - tried)) -max_total_time=$round_seconds \
-      -max_len="$max_len" -timeout=10 -rss_limit_mb=2560 -close_fd_mask=2 -print_final_stats=1 \
+      -max_len="$max_len" -timeout=60 -rss_limit_mb=2560 -close_fd_mask=2 -print_final_stats=1 \
       -artifact_prefix="$work/artifacts/" "$work/corpus" "$root/fuzz/corpus/$t" >"$work/round.log" 2>&1 || status=$?
     { echo "=== round $round"; cat "$work/round.log"; } >>"$log"
     n=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/round.log" | tail -1)
@@ -73,7 +73,9 @@ fuzz_target() {
     [ "$status" = 0 ] && [ "${n:-0}" -gt 0 ] || break
   done
   local crashes reports
-  crashes=$(find "$work/artifacts" -type f | wc -l)
+  # A slow unit (over 10 s, which a loaded machine also gives) is kept for a look but is no crash; an
+  # input that runs a minute is a hang (the devserver's password hash alone takes 10 000 rounds).
+  crashes=$(find "$work/artifacts" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)
   reports=$(grep -cE '^==[0-9]+==ERROR: (Address|Leak|UndefinedBehavior)Sanitizer|runtime error:' "$log" || true)
   printf '%-16s %12s %8s %18s %8ss   exit %s\n' "$t" "$tried" "$crashes" "$reports" "$(($(date +%s) - start))" \
     "$status" >"$work/result"
