@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Idempotent set-up for a fresh Debian 12 machine (run as root): installs every Debian package the
 # build, the tests and the program need, then configures and builds one tree.
-#   scripts/setup.sh [--no-build] [--build-dir DIR] [--type TYPE] [--sanitize] [--target NAME]...
+#   scripts/setup.sh [--no-build] [--build-dir DIR] [--type TYPE] [--sanitize] [--target NAME]... [--fuzz]
 # --target builds only the named targets (and what they need) instead of everything, tests included.
+# --fuzz also installs clang 14 with libFuzzer's runtime, which only reliability/fuzz.sh needs (CI
+# never installs them); the fuzz tree itself is configured and built by that script.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir="$root/build"
 build_type=RelWithDebInfo
 sanitize=OFF
 do_build=1
+fuzz=0
 targets=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -17,6 +20,7 @@ while [ $# -gt 0 ]; do
     --type) build_type=$2; shift 2;;
     --sanitize) sanitize=ON; shift;;
     --target) targets+=(--target "$2"); shift 2;;
+    --fuzz) fuzz=1; shift;;
     *) echo "setup.sh: unknown option $1" >&2; exit 2;;
   esac
 done
@@ -44,6 +48,11 @@ packages=(
   # the lock window test asks the local server what it holds
   curl
 )
+if [ $fuzz = 1 ]; then
+  # clang with libFuzzer and the sanitizers' runtimes (libclang_rt.fuzzer*.a), and llvm-symbolizer
+  # for the reports' stack traces
+  packages+=(clang-14 libclang-rt-14-dev llvm-14)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -16,9 +16,10 @@ bool present(const QVariantMap &record, const QString &key) {
 std::optional<qint64> integerReading(const QVariant &value) {
     if (rowmaps::isInteger(value)) return value.toLongLong();
     if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
-        const double number = value.toDouble();
-        if (!std::isfinite(number)) return std::nullopt;
-        return qint64(std::trunc(number));
+        // Truncated; a number outside qint64's range (2^63 is exact as a double) holds no integer id.
+        const double number = std::trunc(value.toDouble());
+        if (!(number >= -9223372036854775808.0 && number < 9223372036854775808.0)) return std::nullopt;
+        return qint64(number);
     }
     if (value.typeId() == QMetaType::QString) {
         bool ok = false;

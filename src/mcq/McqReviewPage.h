@@ -188,6 +188,8 @@ protected:
     void didMount() override;
 
 private:
+    // The text of a row value: empty for a missing or null value.
+    static QString _rowText(const QVariantMap &row, const QString &key);
     QString _subject() const;
     std::optional<QString> _grade() const;
     // preferredlanguage, "Afrikaans" when absent.

@@ -189,7 +189,9 @@ Feed Feed::read(QByteArrayView json) {
     simdjson::error_code error = simdjson::UNINITIALIZED;
     impl.parser = takeParser();
     try {
-        error = impl.parser->parse(json.data(), size_t(json.size())).get(root);
+        // An empty view may hold no data at all, and simdjson copies from its pointer (memcpy of a null
+        // pointer): empty text goes to apijson, which refuses it as simdjson would.
+        if (!json.isEmpty()) error = impl.parser->parse(json.data(), size_t(json.size())).get(root);
         if (error == simdjson::SUCCESS) {
             checkExact(root, 0);
             impl.parsed = true;
@@ -251,7 +253,8 @@ QVariant read(QByteArrayView json) {
     try {
         simdjson::dom::parser parser;
         simdjson::dom::element root;
-        if (parser.parse(json.data(), size_t(json.size())).get(root) == simdjson::SUCCESS) return value(root, 0);
+        if (!json.isEmpty() && parser.parse(json.data(), size_t(json.size())).get(root) == simdjson::SUCCESS)
+            return value(root, 0);
     } catch (const simdjson::simdjson_error &) {
     } catch (const NotHere &) {
     }

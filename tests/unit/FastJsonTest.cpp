@@ -59,6 +59,14 @@ INSTANTIATE_TEST_SUITE_P(
         "", "{", R"({"a":1,})", R"({"a":01})", R"({"a":1.})", R"({"a":.5})", R"({"a":1e})", "{} {}", R"({"a":tru})",
         R"({"a":nul})", R"(["\u12"])", "[1] x", R"({"a":"\x"})"));
 
+// An empty body arrives as a null QByteArray, whose view has no data at all (a null pointer, which
+// simdjson must not be handed): refused as apijson refuses it, and no page.
+TEST(FastJson, EmptyBodyIsRefusedAsApiJsonRefusesIt) {
+    const QByteArray empty;
+    EXPECT_EQ(outcome(&fastjson::read, empty), outcome(&apijson::read, empty));
+    EXPECT_EQ(fastjson::Feed::read(empty).shape, fastjson::Feed::Shape::Other);
+}
+
 // Deeper than apijson allows is refused alike; just within its limit is read alike.
 TEST(FastJson, NestingLimitIsApiJsons) {
     for (int depth : {256, 257}) {

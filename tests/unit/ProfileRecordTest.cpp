@@ -37,6 +37,11 @@ INSTANTIATE_TEST_SUITE_P(
                       IdCase{{{"user_id", qint64(3)}, {"username", kNull}, {"user_login", "b"}},
                              profile::Identity{3, "b"}},
                       IdCase{{{"user_id", qint64(3)}, {"username", qint64(1234)}}, profile::Identity{3, "1234"}},
+                      IdCase{{{"user_id", -9.9}, {"username", "a"}}, profile::Identity{-9, "a"}},
+                      // A number no 64-bit integer holds is no id (the cast would be undefined).
+                      IdCase{{{"user_id", 4.4e47}, {"username", "a"}}, std::nullopt},
+                      IdCase{{{"user_id", 9223372036854775808.0}, {"username", "a"}}, std::nullopt},
+                      IdCase{{{"user_id", -9.3e18}, {"username", "a"}}, std::nullopt},
                       IdCase{{{"user_id", "12a"}, {"username", "a"}}, std::nullopt},
                       IdCase{{{"user_id", true}, {"username", "a"}}, std::nullopt},
                       IdCase{{{"user_id", qint64(7)}}, std::nullopt},

@@ -135,7 +135,6 @@ bool isLoopbackAddress(const std::string &host) {
 
 bool isLoopbackHostHeader(const std::string &host) {
     std::string name = host;
-    std::string_view port;
     if (!name.empty() && name.front() == '[') {
         const auto close = name.find(']');
         if (close == std::string::npos) return false;
@@ -216,6 +215,8 @@ void HttpServer::stop() {
     // Idle keep-alive connections would hold the shutdown until they time out.
     forEachConnection(port_, -1, [](int fd) { ::shutdown(fd, SHUT_RDWR); });
 }
+
+bool HttpServer::serveStream(httplib::Stream &stream) { return server_.serveOne(stream); }
 
 void HttpServer::pause(int ms) {
     std::unique_lock lock(pauseMutex_);

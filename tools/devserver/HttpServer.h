@@ -34,6 +34,9 @@ public:
     bool run();
     // Safe from any thread; returns once the listener is closed and open connections are cut.
     void stop();
+    // Reads one request from stream and writes its answer there, as for a connection closed after
+    // it (how the fuzzer feeds requests, without sockets); false when nothing could be answered.
+    bool serveStream(httplib::Stream &stream);
 
 private:
     void handle(const httplib::Request &req, httplib::Response &res);
@@ -46,7 +49,16 @@ private:
     Api &api_;
     Control *control_;
     std::string controlToken_;
-    httplib::Server server_;
+    // httplib's server with its entry for one request read from a stream opened.
+    class StreamServer : public httplib::Server {
+    public:
+        bool serveOne(httplib::Stream &stream) {
+            bool closed = false;
+            return process_request(stream, true, closed, nullptr);
+        }
+    };
+
+    StreamServer server_;
     int port_ = -1;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> finished_{false};
