@@ -44,10 +44,11 @@
 # the last line of the program's log before the kill) and a count per stage are printed at the end.
 #
 # Every wait is bounded; whatever the script started is stopped by process id on every exit.
+# The whole script is one block, read in full before it runs, so editing the file cannot disturb a run.
+{
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 here="$root/tests/e2e"
-reliability="$root/reliability"
 kills=100 seed=$((RANDOM * 32768 + RANDOM)) copies=8 ci=0 out="" client_bin="" server_bin=""
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -60,11 +61,13 @@ while [ $# -gt 0 ]; do
   esac
 done
 if [ $ci = 1 ]; then
-  kills=3 copies=2
+  # A fixed seed: the same three moments each time (a failure can be run again as it was).
+  kills=3 copies=0 seed=${ZUV_KILL_TEST_SEED:-15} fewest_pending=300 touched=400
   order=(batch books-index upload)
   total_budget=220
 else
   order=(page rollback batch daytasks wal-checkpoint rollback books-index page daytracker upload)
+  fewest_pending=800 touched=1200
   total_budget=$((600 + kills * 90))
   build="$root/build-kill"
   "$root/scripts/setup.sh" --build-dir "$build" --type Release --target zuv1 --target zuv1-devserver >&2 ||
@@ -74,7 +77,10 @@ fi
 RANDOM=$seed
 
 work=$(mktemp -d)
-mkdir -m 700 "$work/home" "$work/runs" "$work/snap"
+mkdir -m 700 "$work/home" "$work/runs" "$work/snap" "$work/helpers"
+# The helpers as they are now: a long run keeps them however the files change meanwhile.
+cp "$root/reliability/killer.py" "$root/reliability/server-lessons.py" "$work/helpers/"
+reliability="$work/helpers"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data"
 shots=""
 . "$root/scripts/private-session.sh" # stop, wait_for, start_private_session
@@ -235,7 +241,7 @@ last_line() { grep -v '^$' "$work/learner.err" | tail -n 1; }
 record_kill() { # target, how it was aimed, the killer's report
   local line; line=$(last_line)
   printf '%s\t%s\t%s\t%s\t%s\n' "$kill" "$1" "$2" "${3#killed }" "$line" >>"$table"
-  printf 'kill %3d %-15s %-38s last line: %s\n' "$kill" "$1" "$2" "${line:0:110}"
+  printf '[%4d s] kill %3d %-15s %-38s last line: %s\n' "$SECONDS" "$kill" "$1" "$2" "${line:0:100}"
 }
 after_kill() { # target, how it was aimed, the killer's report
   wait "$pid" 2>/dev/null
@@ -259,8 +265,8 @@ stage_ms_daytasks=50 stage_ms_books=50 stage_ms_tracker=5 stage_ms_page=100
 # The server holds enough changed lessons for a download to reach page k: returns the number of pages.
 pages_pending() {
   local n; n=$(lessons pending "$(cursor)") || fail "the server's lessons could not be counted"
-  if [ "$n" -lt 800 ]; then
-    lessons touch $((1200 + RANDOM % 800)) "$RANDOM$RANDOM" || fail "could not change lessons on the server"
+  if [ "$n" -lt "$fewest_pending" ]; then
+    lessons touch $((touched + RANDOM % touched)) "$RANDOM$RANDOM" || fail "could not change lessons on the server"
     n=$(lessons pending "$(cursor)")
   fi
   echo $((n / 100))
@@ -319,7 +325,7 @@ kill_startup() { # target: a stage of the repair at start-up
   local line stage_ms write=() d how report status
   case "$1" in
     rollback)
-      line="StartupLoadingPage: Rolling back lessons" stage_ms=20 ;;
+      line="StartupLoadingPage: Rolling back lessons" stage_ms=10 ;;
     daytasks) line="StartupLoadingPage: Recreating daytasks" stage_ms=$stage_ms_daytasks ;;
     books-index) line="StartupLoadingPage: Recreating books index" stage_ms=$stage_ms_books ;;
     daytracker) line="StartupLoadingPage: Recalculating daytracker" stage_ms=$stage_ms_tracker ;;
@@ -330,14 +336,16 @@ kill_startup() { # target: a stage of the repair at start-up
     ensure_stopped_and_repaired
     seed_rebuild
   fi
-  if [ $((RANDOM % 2)) = 0 ]; then
-    local w=$((1 + RANDOM % 6))
-    write=(--write "$db-wal" --writes "$w") d=0 how="-wal write $w"
+  # Aimed at a commit every other time; always in the CI version, where it cannot miss the stage.
+  if [ $ci = 1 ] || [ $((RANDOM % 2)) = 0 ]; then
+    local tenths=$((RANDOM % 11))
+    d="$((tenths / 10)).$((tenths % 10))"
+    write=(--write "$db-wal") how="first -wal write +$d ms"
   else
     d=$(random_ms 0 "$stage_ms") how="line +$d ms"
   fi
   start_program
-  killer "$pid" 60 --line "$line" "${write[@]}" --delay-ms "$d" >"$work/report"; status=$?
+  killer "$pid" 60 --from-start --line "$line" "${write[@]}" --delay-ms "$d" >"$work/report"; status=$?
   report=$(tail -n 1 "$work/report")
   killed_by "$status" "$1, $how"
   after_kill "$1" "$how" "$report"
@@ -359,17 +367,15 @@ kill_upload() {
   key Tab
   type_delay=60 type_text demo-pass-1
   timeout 70 "${realtime[@]}" python3 "$reliability/killer.py" kill "$pid" "$work/server.err" --timeout 60 \
-    --line "PUT /wp-json/zuvlessons/v1/zuvlessons/" --count $((k + puts_before)) --delay-ms "$d" >"$work/report" &
+    --line "PUT /wp-json/zuvlessons/v1/zuvlessons/" --count "$k" --delay-ms "$d" >"$work/report" &
   local watcher=$!
   await_armed
   key Return
   wait "$watcher" 2>/dev/null; status=$?
   report=$(tail -n 1 "$work/report")
   killed_by "$status" "upload, $how"
-  puts_before=$(grep -c "^PUT /wp-json/zuvlessons/v1/zuvlessons/" "$work/server.err")
   after_kill upload "$how" "$report"
 }
-puts_before=0
 
 complete_download() { # what: a download from her dashboard to "Sync Complete", OK back to her dashboard
   ensure_dashboard
@@ -395,7 +401,11 @@ print_table() {
   echo
   echo "Stage running at the kill (by the last log line), per stage aimed at:"
   awk -F'\t' '
-    function stage(l) {
+    function stage(l, target, report) {
+      # A kill aimed at a file that was still being written (its last write under a millisecond before).
+      split(report, r, " ")
+      if (target == "batch" && r[3] != "-" && r[3] + 0 <= 1) return "download: batch commit (writing the -wal)"
+      if (target == "wal-checkpoint" && r[3] != "-" && r[3] + 0 <= 1) return "download: WAL checkpoint (writing the database)"
       if (l ~ /Rolling back lessons|rollbackLessons|Lessons rolled back/) return "repair: rolling back lessons"
       if (l ~ /Recreating daytasks|DayTasks staging|DayTasks recreated|Fetched .* lessons from local DB/) return "rebuild: day tasks"
       if (l ~ /books index|book index|book indexing|Books index|Batch insert completed/) return "rebuild: books index"
@@ -404,11 +414,12 @@ print_table() {
       if (l ~ /Batch upsert completed|LessonsSyncPage: Saved/) return "download: after a batch (next page asked)"
       if (l ~ /Checkpoint saved|last sync timestamp/) return "download: cursor checkpoint"
       if (l ~ /Total lessons|Starting sync|recovery record/) return "download: first page asked"
-      if (l ~ /ExamUploadPage|Failed to upload/) return "upload: sending questions"
+      if (l ~ /Requesting Zuv Lessons|Cursor \(updated_after\)|API Response/) return "download: a page asked (in flight)"
+      if (l ~ /ExamUploadPage|Updating Zuv Lesson|Failed to upload/) return "upload: a question being sent"
       if (l ~ /StartupLoadingPage|SyncInfoProvider|EventManager|Event Manager/) return "start-up: other"
       return "other: " substr(l, 1, 50)
     }
-    { n[$2 " -> " stage($5)]++ } END { for (k in n) printf "  %3d  %s\n", n[k], k }' "$table" | sort -k2
+    { n[$2 " -> " stage($5, $2, $4)]++ } END { for (k in n) printf "  %3d  %s\n", n[k], k }' "$table" | sort -k2
 }
 
 # ---------------------------------------------------------------------------------------------------
@@ -421,7 +432,7 @@ start_private_session "$work/runtime" "$work/keyring" kill-keyring 2>&1 || fail 
 "$server_bin" --seed-only --data "$work/server" >/dev/null 2>"$work/seed.err" || fail "the local server could not seed"
 lessons fill "$copies" || fail "could not add lessons to the server"
 start_local_server
-echo "kill-test: the server holds $(lessons pending 0) lessons of grade $grade $language; $(feed ids | wc -l) of her subjects"
+echo "[$SECONDS s] kill-test: the server holds $(lessons pending 0) lessons of grade $grade $language; $(feed ids | wc -l) of her subjects"
 
 # She signs in and downloads everything; the run is timed to aim the later kills.
 kill=0
@@ -429,6 +440,7 @@ start_client learner "$work/runtime" "$data"
 pid=$learner run=1
 sign_in "$name"
 await_dashboard "her dashboard did not show after signing in"
+echo "[$SECONDS s] kill-test: signed in"
 timeout 120 python3 "$reliability/killer.py" record "$pid" "$work/learner.err" --timeout 110 \
   --until "LessonsSyncPage: No more lessons to fetch" >"$work/first-download" &
 recorder=$!
@@ -437,17 +449,19 @@ complete_download "the first download"
 wait "$recorder"
 stage_ms_page=$(awk '/LessonsSyncPage: Fetched/ { if (p) { d = $1 - p; if (d > m) m = d } p = $1 } END { print int(m + 1) }' \
   "$work/first-download")
-close_program
-# 25 of her questions kept, as the review keeps them.
+echo "[$SECONDS s] kill-test: signed in and downloaded"
+# 25 of her questions kept, as the review keeps them (a write the dashboard does not notice).
 on "$db" "UPDATE lessonslocal SET pagetype = 'exam' WHERE id IN (SELECT id FROM lessonslocal WHERE pagetype = 'mcq'
   ORDER BY idonserver LIMIT 25 OFFSET 7)" || fail "could not keep questions"
 on "$db" "SELECT idonserver FROM lessonslocal WHERE pagetype = 'exam' ORDER BY idonserver" >"$kept_file"
 [ "$(wc -l <"$kept_file")" = 25 ] || fail "$(wc -l <"$kept_file") questions kept, not 25"
 
-# One whole rebuild, timed.
+# One whole rebuild, timed (the CI version aims at commits only, and needs no lengths).
+if [ $ci = 0 ]; then
+close_program
 seed_rebuild
 start_program
-timeout 120 python3 "$reliability/killer.py" record "$pid" "$work/learner.err" --timeout 110 \
+timeout 120 python3 "$reliability/killer.py" record "$pid" "$work/learner.err" --timeout 110 --from-start \
   --until "zuv1: showing dashboard/DashboardPage.qml" >"$work/first-rebuild" || fail "the first rebuild did not end"
 reach_dashboard "the first rebuild"
 check_started "the first rebuild"
@@ -456,6 +470,7 @@ stage_ms_daytasks=$(($(at "StartupLoadingPage: Recreating books index") - $(at "
 stage_ms_books=$(($(at "StartupLoadingPage: Recalculating daytracker") - $(at "StartupLoadingPage: Recreating books index")))
 stage_ms_tracker=$(($(at "StartupLoadingPage: sync_recovery table cleared") - $(at "StartupLoadingPage: Recalculating daytracker") + 1))
 echo "kill-test: stage lengths (ms): page $stage_ms_page, day tasks $stage_ms_daytasks, books index $stage_ms_books, day tracker $stage_ms_tracker"
+fi
 
 for kill in $(seq 1 "$kills"); do
   target=${order[$(((kill - 1) % ${#order[@]}))]}
@@ -484,3 +499,5 @@ echo
 echo "kill-test: $passed of $kills kills survived in $SECONDS s (seed $seed): every file integral, every start reached her" \
   "dashboard, $(wc -l <"$kept_file") kept questions kept, and after the last download her $(wc -l <"$work/stored")" \
   "lessons equal the server's"
+exit 0
+}

@@ -2,9 +2,12 @@
 """Kills a process with SIGKILL at a chosen moment of its work, or records when its log lines come.
 
     killer.py kill PID LOG --line PREFIX [--count N] [--write FILE [--writes W]] [--delay-ms MS] [--timeout S]
-    killer.py record PID LOG --until PREFIX [--timeout S]
+                  [--from-start]
+    killer.py record PID LOG --until PREFIX [--timeout S] [--from-start]
 
-kill: waits until the log LOG holds N lines (default 1) that start with PREFIX; with --write, then waits
+Only lines written to LOG after the start count, or, with --from-start, all of them.
+
+kill: waits until the log LOG has N lines (default 1) that start with PREFIX; with --write, then waits
 for the next write to FILE (inotify, IN_MODIFY: the program's database file, written only by a WAL
 checkpoint, or its -wal file, written by each commit) and W writes seen (default 1; events of writes
 that follow each other closely may count as one); then waits MS milliseconds and sends SIGKILL.
@@ -34,8 +37,13 @@ IN_MODIFY = 0x00000002
 class Log:
     """The lines of a file another process appends to, read as they come."""
 
-    def __init__(self, path):
+    def __init__(self, path, from_start):
         self.path, self.offset, self.partial = path, 0, b""
+        if not from_start:
+            try:
+                self.offset = os.path.getsize(path)
+            except FileNotFoundError:
+                pass
 
     def new_lines(self):
         try:
@@ -99,7 +107,7 @@ def gave_up(why):
 
 
 def kill(args):
-    log, deadline, seen = Log(args.log), time.monotonic() + args.timeout, 0
+    log, deadline, seen = Log(args.log, args.from_start), time.monotonic() + args.timeout, 0
     # Woken by each write to the log rather than polling it, so the line is seen as it comes.
     appended = Writes(args.log)
     print("ready", flush=True)
@@ -151,7 +159,7 @@ def kill(args):
 
 
 def record(args):
-    log, start = Log(args.log), time.monotonic()
+    log, start = Log(args.log, args.from_start), time.monotonic()
     print("ready", flush=True)
     deadline = start + args.timeout
     while time.monotonic() < deadline:
@@ -178,6 +186,7 @@ def main():
     parser.add_argument("--delay-ms", type=float, default=0.0)
     parser.add_argument("--until", default="")
     parser.add_argument("--timeout", type=float, default=60.0)
+    parser.add_argument("--from-start", action="store_true")
     args = parser.parse_args()
     sys.exit(kill(args) if args.mode == "kill" else record(args))
 
