@@ -11,9 +11,9 @@
 # upload) with the binaries given, over a smaller lesson set.
 #
 # The learner (learner.en12) downloads thousands of lessons from the local server: its grade 12 English
-# lessons with COPIES more copies of each (default 8; about 7 000 lessons, 3 800 of her subjects; 2 in
-# the CI version). She keeps 25 questions (written into her database as the review keeps them). Then
-# each kill, in this order, over and over:
+# lessons with COPIES more copies of each (default 8: 7 020 lessons, 3 780 of her subjects; the CI
+# version keeps the seeded 780, 420 of hers). She keeps 25 questions (written into her database as the
+# review keeps them). Then each kill, in this order, over and over:
 #   page            a download, somewhere in the k-th page: reading it, writing it, the next request
 #   rollback        the silent repair at start-up rolling back what the killed download wrote
 #   batch           a download, inside the commit of a page's batch (at the w-th write to the -wal file
@@ -29,8 +29,10 @@
 # The rebuild stages are reached only from the "daytask_creation_page" marker, which nothing in the
 # program writes: the script writes it (and empties the day tasks, so the stage has all of them to
 # make again) while the program is stopped. Stages at start-up are aimed at by their log line and a
-# random delay within the stage's length measured in a first run, or, every other time, at one of the
-# first writes to the -wal file after the line (inside the stage's first commit). Before a download kill the server is given enough changed lessons (a random
+# random delay within the stage's length measured in a first run, or, every other time (always in the
+# CI version), at 0-1 ms after the first write to the -wal file after the line (inside the stage's
+# first commit). The killer (killer.py) reads the log as it is written and runs at a real-time
+# priority where it may, so a busy machine does not make it late; the program may be niced. Before a download kill the server is given enough changed lessons (a random
 # set gets a new change time, as a correction gives it) for the page aimed at.
 #
 # After every kill: the files as the kill left them (database and -wal, copied) pass
@@ -301,7 +303,7 @@ kill_download() { # target
       killer "$pid" 60 --line "LessonsSyncPage: Fetched " --count "$k" --delay-ms "$d" >"$work/report" &
       ;;
     batch)
-      local w=$((1 + RANDOM % 60))
+      local w=$((1 + RANDOM % (ci ? 20 : 60)))
       how="page $k of $pages, -wal write $w"
       killer "$pid" 60 --line "LessonsSyncPage: Fetched " --count "$k" --write "$db-wal" --writes "$w" >"$work/report" &
       ;;
