@@ -235,7 +235,7 @@ check_exact_set() { # what: her lessons equal the server's of her subjects, none
 # The killer runs at a real-time priority where it may, so a busy machine cannot make it late.
 realtime=(); chrt -f 10 true 2>/dev/null && realtime=(chrt -f 10)
 killer() { timeout $(($2 + 10)) "${realtime[@]}" python3 "$reliability/killer.py" kill "$1" "$work/learner.err" --timeout "$2" "${@:3}"; }
-random_ms() { # lo, hi: a whole number of milliseconds between them, as seconds for killer.py
+random_ms() { # lo, hi: a whole number of milliseconds between them
   local lo=$1 hi=$2
   echo $((lo + RANDOM % (hi - lo + 1)))
 }
@@ -264,14 +264,15 @@ killed_by() { # the killer's exit status and report: the kill happened, or the m
 
 # The length of each stage at start-up and of a page, measured in the first run (ms).
 stage_ms_daytasks=50 stage_ms_books=50 stage_ms_tracker=5 stage_ms_page=100
-# The server holds enough changed lessons for a download to reach page k: returns the number of pages.
-pages_pending() {
+# The server holds enough changed lessons for a download to reach page k; pages is set to their pages.
+pages=0
+count_pages_pending() {
   local n; n=$(lessons pending "$(cursor)") || fail "the server's lessons could not be counted"
   if [ "$n" -lt "$fewest_pending" ]; then
     lessons touch $((touched + RANDOM % touched)) "$RANDOM$RANDOM" || fail "could not change lessons on the server"
-    n=$(lessons pending "$(cursor)")
+    n=$(lessons pending "$(cursor)") || fail "the server's lessons could not be counted"
   fi
-  echo $((n / 100))
+  pages=$((n / 100))
 }
 # Set by a kill until a start has reached her dashboard after it.
 unchecked=0
@@ -292,9 +293,9 @@ ensure_stopped_and_repaired() { # the program stopped, after a start that reache
 }
 
 kill_download() { # target
-  local pages k how report status
+  local k how report status
   ensure_dashboard
-  pages=$(pages_pending)
+  count_pages_pending
   k=$((1 + RANDOM % (pages > 2 ? pages - 2 : 1)))
   case "$1" in
     page)
@@ -365,9 +366,9 @@ kill_upload() {
   how="question $k of 25 received +$d ms"
   key Right Return
   shows upload-sign-in "Sign In" "Password" || fail "the upload sign-in does not show; the window reads: $text"
-  type_delay=60 type_text "$name"
+  type_delay=90 type_text "$name"
   key Tab
-  type_delay=60 type_text demo-pass-1
+  type_delay=90 type_text demo-pass-1
   timeout 70 "${realtime[@]}" python3 "$reliability/killer.py" kill "$pid" "$work/server.err" --timeout 60 \
     --line "PUT /wp-json/zuvlessons/v1/zuvlessons/" --count "$k" --delay-ms "$d" >"$work/report" &
   local watcher=$!
@@ -411,13 +412,16 @@ print_table() {
       if (l ~ /Rolling back lessons|rollbackLessons|Lessons rolled back/) return "repair: rolling back lessons"
       if (l ~ /Recreating daytasks|DayTasks staging|DayTasks recreated|Fetched .* lessons from local DB/) return "rebuild: day tasks"
       if (l ~ /books index|book index|book indexing|Books index|Batch insert completed/) return "rebuild: books index"
-      if (l ~ /daytracker|DayTracker/) return "rebuild: day tracker"
+      if (l ~ /daytracker|DayTracker|Calculated |isTermOver/) return "rebuild: day tracker"
+      if (l ~ /updated to books_indexes_page/) return "rebuild: day tasks (done, marker moved on)"
+      if (l ~ /recovery complete/) return "rebuild: day tracker (done, marker cleared)"
       if (l ~ /LessonsSyncPage: Fetched/) return "download: reading/writing a page"
       if (l ~ /Batch upsert completed|LessonsSyncPage: Saved/) return "download: after a batch (next page asked)"
       if (l ~ /Checkpoint saved|last sync timestamp/) return "download: cursor checkpoint"
       if (l ~ /Total lessons|Starting sync|recovery record/) return "download: first page asked"
       if (l ~ /Requesting Zuv Lessons|Cursor \(updated_after\)|API Response/) return "download: a page asked (in flight)"
       if (l ~ /ExamUploadPage|Updating Zuv Lesson|Failed to upload/) return "upload: a question being sent"
+      if (l ~ /zuv1: showing dashboard/) return "start-up: done (dashboard shown)"
       if (l ~ /StartupLoadingPage|SyncInfoProvider|EventManager|Event Manager/) return "start-up: other"
       return "other: " substr(l, 1, 50)
     }
