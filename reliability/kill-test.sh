@@ -382,16 +382,12 @@ kill_upload() {
 
 complete_download() { # what: a download from her dashboard to "Sync Complete", OK back to her dashboard
   ensure_dashboard
-  local dashboards_before=$dashboards
   key Return
   await_line 60 "LessonsSyncPage: No more lessons to fetch" "$1: the download did not reach its end"
-  # OK on "Sync Complete" (pressed again while the dialog is still on its way).
-  until logged_times $((dashboards_before + 1)) "zuv1: showing dashboard/DashboardPage.qml"; do
-    [ $SECONDS -lt $deadline ] || fail "$1: no way back to her dashboard"
-    key Return
-    sleep 0.3
-  done
-  dashboards=$((dashboards_before + 1))
+  # OK once "Sync Complete" shows: a press before it would reach the next dashboard's Download card.
+  shows synced "Sync Complete" || fail "$1: the download did not end with \"Sync Complete\"; the window reads: $text"
+  key Return
+  await_dashboard "$1: OK on \"Sync Complete\" did not lead to her dashboard"
   check_live "$1"
   check_exact_set "$1"
 }
