@@ -14,7 +14,9 @@
 // busy machine the wall time also holds the time other processes had the cores); the peak resident
 // memory at the first frame and over its whole run.
 //
-//   bench/run.sh startup [--runs N] [--settle MS]
+//   bench/run.sh startup [--runs N] [--settle MS] [--compare PROGRAM]
+// --compare adds a fourth kind, another build of the program (e.g. one kept from before a change),
+// started as the first kind is.
 // Figures go to stdout.
 #include <algorithm>
 #include <cerrno>
@@ -201,9 +203,11 @@ std::vector<std::string> environmentFor(const fs::path &home, const fs::path &ca
 
 int main(int argc, char **argv) {
     int runs = 10, settleMs = 1500;
+    std::string compare;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(3, std::atoi(argv[i + 1]));
         if (std::strcmp(argv[i], "--settle") == 0) settleMs = std::max(0, std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "--compare") == 0) compare = fs::absolute(argv[i + 1]).string();
     }
     const char *tmp = std::getenv("TMPDIR");
     const fs::path scratch = fs::path(tmp && *tmp ? tmp : "/tmp") / ("zuv-startup-" + std::to_string(getpid()));
@@ -211,6 +215,8 @@ int main(int argc, char **argv) {
         Series first{"zuv1, first start (empty cache)", {}};
         Series later{"zuv1, later start (cache kept)", {}};
         Series bare{"bare window (Material, one label)", {}};
+        Series other{"--compare, first start", {}};
+        const int kinds = compare.empty() ? 3 : 4;
         const fs::path keptCache = scratch / "kept-cache";
         int folder = 0;
         auto run = [&](Series &series, const std::string &program, bool keepCache, bool keep) {
@@ -223,12 +229,13 @@ int main(int argc, char **argv) {
         run(later, ZUV_PROGRAM, true, false);
         for (int i = -2; i < runs; ++i) {
             const bool keep = i >= 0;
-            const int turn = (i + 2) % 3;
-            for (int k = 0; k < 3; ++k) {
-                switch ((turn + k) % 3) {
+            const int turn = (i + 2) % kinds;
+            for (int k = 0; k < kinds; ++k) {
+                switch ((turn + k) % kinds) {
                 case 0: run(first, ZUV_PROGRAM, false, keep); break;
                 case 1: run(later, ZUV_PROGRAM, true, keep); break;
-                default: run(bare, ZUV_BARE_PROGRAM, false, keep); break;
+                case 2: run(bare, ZUV_BARE_PROGRAM, false, keep); break;
+                default: run(other, compare, false, keep); break;
                 }
             }
         }
@@ -239,9 +246,11 @@ int main(int argc, char **argv) {
         std::printf("\nProcess start to the first frame, offscreen, %d runs each (after 2 unmeasured), interleaved; "
                     "each run ends %d ms after its first frame:\n",
                     runs, settleMs);
+        if (!compare.empty()) std::printf("--compare: %s\n", compare.c_str());
         std::printf("  %-36s %8s %8s %7s %7s | %8s %7s | %9s %9s %9s\n", "start", "median", "p90", "ratio", "p90 r.",
                     "CPU ms", "ratio", "MB frame", "MB peak", "+MB peak");
-        for (const Series *series : {&first, &later, &bare}) {
+        for (const Series *series : {&first, &later, &bare, &other}) {
+            if (series->starts.empty()) continue;
             const double median = series->median(&Start::frameMs);
             const double p90 = percentile(series->column(&Start::frameMs), 0.9);
             const double cpu = series->median(&Start::cpuMs);
