@@ -2,13 +2,17 @@
 # Idempotent set-up for a fresh Debian 12 machine (run as root): installs every Debian package the
 # build, the tests and the program need, then configures and builds one tree.
 #   scripts/setup.sh [--no-build] [--build-dir DIR] [--type TYPE] [--sanitize] [--target NAME]...
+#                    [--packaging]
 # --target builds only the named targets (and what they need) instead of everything, tests included.
+# --packaging also installs the tools that only the packaging scripts need (packaging/README.md): a
+# Debian root to install the package into, and the Windows installer's compiler to check its script.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir="$root/build"
 build_type=RelWithDebInfo
 sanitize=OFF
 do_build=1
+packaging=0
 targets=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -17,6 +21,7 @@ while [ $# -gt 0 ]; do
     --type) build_type=$2; shift 2;;
     --sanitize) sanitize=ON; shift;;
     --target) targets+=(--target "$2"); shift 2;;
+    --packaging) packaging=1; shift;;
     *) echo "setup.sh: unknown option $1" >&2; exit 2;;
   esac
 done
@@ -43,7 +48,15 @@ packages=(
   sqlite3
   # the lock window test asks the local server what it holds
   curl
+  # the package's check validates its desktop entry (dpkg-shlibdeps, which computes the package's
+  # dependencies, comes with build-essential's dpkg-dev)
+  desktop-file-utils
 )
+if [ $packaging = 1 ]; then
+  # packaging/check-deb.sh: a fresh Debian 12 root, and the icon drawn from its SVG to check it;
+  # packaging/windows/check-nsis.sh: makensis
+  packages+=(debootstrap nsis librsvg2-bin)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
