@@ -3,6 +3,8 @@
 # of its own, as the tests run. Figures go to stdout; the program's log lines to
 # build-bench/bench-<name>.log.
 #   bench/run.sh <name> [argument...]     e.g. bench/run.sh recovery --runs 5
+# Names: download, mcq, reader, recovery, search, startup (the program's start to its first frame and
+# its peak memory, against a bare Material window: bench/run.sh startup [--runs N] [--settle MS]).
 # Quote ratios against the baseline each benchmark measures in the same run: absolute times on a
 # shared machine drift from minute to minute.
 set -euo pipefail

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Idempotent set-up for a fresh Debian 12 machine (run as root): installs every Debian package the
 # build, the tests and the program need, then configures and builds one tree.
-#   scripts/setup.sh [--no-build] [--build-dir DIR] [--type TYPE] [--sanitize] [--target NAME]... [--fuzz]
+#   scripts/setup.sh [--no-build] [--build-dir DIR] [--type TYPE] [--sanitize] [--target NAME]...
+#                    [--fuzz] [--packaging]
 # --target builds only the named targets (and what they need) instead of everything, tests included.
 # --fuzz also installs clang 14 with libFuzzer's runtime, which only reliability/fuzz.sh needs (CI
 # never installs them); the fuzz tree itself is configured and built by that script.
+# --packaging also installs the tools that only the packaging scripts need (packaging/README.md): a
+# Debian root to install the package into, and the Windows installer's compiler to check its script.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir="$root/build"
@@ -12,6 +15,7 @@ build_type=RelWithDebInfo
 sanitize=OFF
 do_build=1
 fuzz=0
+packaging=0
 targets=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -21,6 +25,7 @@ while [ $# -gt 0 ]; do
     --sanitize) sanitize=ON; shift;;
     --target) targets+=(--target "$2"); shift 2;;
     --fuzz) fuzz=1; shift;;
+    --packaging) packaging=1; shift;;
     *) echo "setup.sh: unknown option $1" >&2; exit 2;;
   esac
 done
@@ -47,11 +52,19 @@ packages=(
   sqlite3
   # the lock window test asks the local server what it holds
   curl
+  # the package's check validates its desktop entry (dpkg-shlibdeps, which computes the package's
+  # dependencies, comes with build-essential's dpkg-dev)
+  desktop-file-utils
 )
 if [ $fuzz = 1 ]; then
   # clang with libFuzzer and the sanitizers' runtimes (libclang_rt.fuzzer*.a), and llvm-symbolizer
   # for the reports' stack traces
   packages+=(clang-14 libclang-rt-14-dev llvm-14)
+fi
+if [ $packaging = 1 ]; then
+  # packaging/check-deb.sh: a fresh Debian 12 root, and the icon drawn from its SVG to check it;
+  # packaging/windows/check-nsis.sh: makensis
+  packages+=(debootstrap nsis librsvg2-bin)
 fi
 
 missing=()

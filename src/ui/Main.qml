@@ -50,6 +50,18 @@ ApplicationWindow {
         showTopPage()
     }
 
-    DialogHost { id: dialogHost }
+    // The dialog host is made when the first dialog opens, not before the first frame: the start-up
+    // screen usually shows none. Once made it stays.
+    Loader {
+        id: dialogHostLoader
+        objectName: "dialogHostLoader"
+        active: false
+        readonly property bool wanted: app.dialogs.open
+        onWantedChanged: if (wanted) active = true
+        Component.onCompleted: if (wanted) active = true
+        sourceComponent: Component {
+            DialogHost {}
+        }
+    }
     ToastBar { id: toastBar }
 }
