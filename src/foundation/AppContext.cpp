@@ -34,4 +34,9 @@ AppContext::AppContext(Settings settings, Services services)
     m_navigator = std::make_unique<Navigator>();
 }
 
-AppContext::~AppContext() { m_navigator->clear(); }
+AppContext::~AppContext() {
+    m_navigator->clear();
+    // With the screens gone, a flow still waiting on the clock goes on now (it finds its screen
+    // unmounted) while the holders and services it may touch still exist.
+    m_services.clock->endSleeps();
+}

@@ -6,7 +6,9 @@
 
 TestClock::TestClock(QDateTime start) : m_now(std::move(start)) {}
 
-TestClock::~TestClock() {
+TestClock::~TestClock() { endSleeps(); }
+
+void TestClock::endSleeps() {
     // Whatever still waits ends now, so its flow finishes (a flow checks its screen after a wait).
     std::vector<Held> held = std::move(m_held);
     m_held.clear();

@@ -28,6 +28,8 @@ public:
     const QList<std::chrono::milliseconds> &sleeps() const { return m_sleeps; }
 
     void holdSleeps(bool hold) { m_hold = hold; }
+    // Resumes the sleeps it holds, as the clock going away does.
+    void endSleeps() override;
     // Sleeps waiting for advance().
     int heldSleeps() const { return int(m_held.size()); }
 

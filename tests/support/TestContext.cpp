@@ -23,7 +23,8 @@ private:
 
 } // namespace
 
-TestContext::TestContext(const QString &serverBaseUrl, PreferencesKind preferencesKind) {
+TestContext::TestContext(const QString &serverBaseUrl, PreferencesKind preferencesKind, const QString &dataDir)
+    : m_dataDir(dataDir.isEmpty() ? m_dir.path() : dataDir) {
     EXPECT_TRUE(m_dir.isValid());
     Settings settings;
     settings.serverBaseUrl = serverBaseUrl;
@@ -32,7 +33,7 @@ TestContext::TestContext(const QString &serverBaseUrl, PreferencesKind preferenc
     settings.supportChatNumber = QStringLiteral("27820000000");
     settings.supportEmail = QStringLiteral("support@zuv1.test");
     settings.profileEmailDomain = QStringLiteral("zuv1.test");
-    settings.dataDir = m_dir.path();
+    settings.dataDir = m_dataDir;
 
     AppContext::Services services;
     auto clock = std::make_unique<TestClock>();

@@ -23,13 +23,15 @@ public:
     // store, a file in the test's own config folder; preferences() must not be used then.
     enum class PreferencesKind { Memory, System };
 
+    // dataDir: the data folder of an earlier context (kept with keepDataDir), for the program's next
+    // start over what the last one left; empty: a new folder of its own.
     explicit TestContext(const QString &serverBaseUrl = QStringLiteral("http://127.0.0.1:9"),
-                         PreferencesKind preferencesKind = PreferencesKind::Memory);
+                         PreferencesKind preferencesKind = PreferencesKind::Memory, const QString &dataDir = {});
     ~TestContext();
 
     AppContext &context() { return *m_context; }
     AppContext *operator->() { return m_context.get(); }
-    QString dataDir() const { return m_dir.path(); }
+    QString dataDir() const { return m_dataDir; }
     // The data folder stays on disk when the context goes, for a look at what the closed program
     // left (the test's own temporary folder, where it lies, still goes when the test ends).
     void keepDataDir() { m_dir.setAutoRemove(false); }
@@ -47,6 +49,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QString m_dataDir;
     TestClock *m_clock;
     MemorySecureStorage *m_secureStorage;
     MemoryPreferences *m_preferences;

@@ -267,10 +267,19 @@ TEST_F(McqReviewView, TheNotificationComesInHidesAndIsClosedByEscBeforeEscLeaves
     EXPECT_TRUE(page->notificationHiding());
     ASSERT_TRUE(waitFor([&] { return !page->notificationVisible() && !visible("mcqNotification"); }));
 
-    // Esc closes a notification and stays.
+    // Esc closes a notification and stays. The hiding runs on the window's animation clock, which
+    // keeps wall time: a loaded machine may run it to its end while the key is still being delivered
+    // (the event turns after the press and the release), so the start of the hiding is taken from the
+    // controller's changes rather than read once after the key.
     page->_showCustomNotification(QStringLiteral("Third"));
+    ASSERT_TRUE(waitFor([&] { return item("mcqNotification")->opacity() == 1.0; }));
+    bool hidingStarted = false;
+    const QMetaObject::Connection watch = QObject::connect(page, &McqReviewPage::notificationChanged, page, [&] {
+        if (page->notificationHiding()) hidingStarted = true;
+    });
     key(Qt::Key_Escape);
-    EXPECT_TRUE(page->notificationHiding()) << "Esc starts hiding the notification";
+    QObject::disconnect(watch);
+    EXPECT_TRUE(hidingStarted) << "Esc starts hiding the notification";
     EXPECT_NE(review(), nullptr) << "and does not leave";
     ASSERT_TRUE(waitFor([&] { return !page->notificationVisible() && !visible("mcqNotification"); }));
 
