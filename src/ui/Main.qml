@@ -63,5 +63,17 @@ ApplicationWindow {
             DialogHost {}
         }
     }
-    ToastBar { id: toastBar }
+    // The message bar likewise, when the first message shows: it is the only text the start-up
+    // screen would carry, and its label alone would load the fonts before the first frame.
+    Loader {
+        id: toastBarLoader
+        objectName: "toastBarLoader"
+        active: false
+        readonly property bool wanted: app.toasts.visible
+        onWantedChanged: if (wanted) active = true
+        Component.onCompleted: if (wanted) active = true
+        sourceComponent: Component {
+            ToastBar {}
+        }
+    }
 }

@@ -139,7 +139,7 @@ TEST_F(UploadSignInView, AnEmptyFieldKeepsTheDialogAndARefusalShowsTheErrorDialo
     openByKeyboard();
     type("learner.en10");
     key(Qt::Key_Return);
-    ASSERT_TRUE(waitFor([&] { return item("toastBar")->isVisible(); }));
+    ASSERT_TRUE(waitFor([&] { return item("toastBar") && item("toastBar")->isVisible(); }));
     EXPECT_EQ(text("toastText"), "Please enter username and password");
     EXPECT_TRUE(dialogShown());
     EXPECT_EQ(text("uploadSignInUsername"), "learner.en10") << "what was typed stays while the dialog does";
