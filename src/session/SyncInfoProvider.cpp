@@ -5,11 +5,13 @@
 #include "foundation/Errors.h"
 #include "foundation/Logging.h"
 
+#include <SQLiteCpp/Database.h>
+
 SyncInfoProvider::SyncInfoProvider(DatabaseHelper &database, QObject *parent) : QObject(parent), m_database(database) {}
 
 SyncInfoProvider::SyncInfoProvider(AppContext &context) : SyncInfoProvider(context.database()) {}
 
-void SyncInfoProvider::upsertSyncTrack(const SyncTrack &track) {
+std::optional<QString> SyncInfoProvider::upsertSyncTrack(const SyncTrack &track) {
     // The cursor is readable before the write, so the download never waits on the disk for it.
     m_syncTracks.insert(track.syncName, track);
     emit changed();
@@ -18,13 +20,18 @@ void SyncInfoProvider::upsertSyncTrack(const SyncTrack &track) {
     try {
         if (m_database.upsertSyncTrack(track) > 0) {
             zlog::line("SyncInfoProvider: Sync track '" + track.syncName + "' upserted and saved to DB.");
-            return;
+            return std::nullopt;
         }
-        error = QStringLiteral("the database wrote no row");
+        // The store logs its error and returns no row; the connection still holds SQLite's text
+        // (a full disk must be recognisable as one by the recovery screen).
+        error = QString::fromUtf8(m_database.database().getErrorMsg());
+        if (error.isEmpty() || error == QLatin1String("not an error"))
+            error = QStringLiteral("the database wrote no row");
     } catch (const std::exception &e) {
         error = errorText(e);
     }
     zlog::line("SyncInfoProvider: FAILED to save sync track '" + track.syncName + "' to DB. Error: " + error);
+    return error;
 }
 
 std::optional<QString> SyncInfoProvider::getLastSyncDate() const {

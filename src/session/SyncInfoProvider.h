@@ -25,8 +25,9 @@ public:
     explicit SyncInfoProvider(AppContext &context);
 
     // Keeps and announces the track at once, then writes it; a failed write is logged and the
-    // in-memory value stays.
-    void upsertSyncTrack(const SyncTrack &track);
+    // in-memory value stays. The write's error, or nothing when the row was saved: the download's
+    // cursor must not be taken as saved when it was not.
+    std::optional<QString> upsertSyncTrack(const SyncTrack &track);
     // The "lessons_sync" cursor held in memory, without reading the database.
     std::optional<QString> getLastSyncDate() const;
     // Replaces every track; a later entry of the same name wins.

@@ -174,10 +174,14 @@ QCoro::Task<std::optional<QString>> LessonsSyncPage::_getLessonsLastSyncTimestam
     co_return value;
 }
 
-QCoro::Task<> LessonsSyncPage::_setLessonsLastSyncTimestamp(QString value) {
-    if (!mounted()) co_return;
-    context().syncInfoProvider().upsertSyncTrack(SyncTrack{SyncInfoProvider::kLessonsSync, value});
-    logLessons("Lessons last sync timestamp updated to " + value + " for key '" + SyncInfoProvider::kLessonsSync + "'");
+QCoro::Task<std::optional<QString>> LessonsSyncPage::_setLessonsLastSyncTimestamp(QString value) {
+    if (!mounted()) co_return std::nullopt;
+    std::optional<QString> error =
+        context().syncInfoProvider().upsertSyncTrack(SyncTrack{SyncInfoProvider::kLessonsSync, value});
+    if (!error)
+        logLessons("Lessons last sync timestamp updated to " + value + " for key '" + SyncInfoProvider::kLessonsSync +
+                   "'");
+    co_return error;
 }
 
 QCoro::Task<> LessonsSyncPage::_showCompletionDialog(bool isAfrikaans) {
@@ -322,15 +326,30 @@ QCoro::Task<> LessonsSyncPage::_synchronizeLessons() {
                 ++pagesDone;
                 if (pagesDone % 3 == 0) {
                     co_await nextTurn();
-                    co_await _setLessonsLastSyncTimestamp(QString::number(pageMax));
+                    // A checkpoint that was not saved is a failed write like a failed batch: the
+                    // pages since the last saved one are fetched again after the recovery.
+                    if (const std::optional<QString> error =
+                            co_await _setLessonsLastSyncTimestamp(QString::number(pageMax))) {
+                        zlog::line("Database error: " + *error);
+                        failure = failureMessage(QStringLiteral("Database error"), *error);
+                        failed = true;
+                        break;
+                    }
                     log("Checkpoint saved at cursor " + QString::number(pageMax));
                 }
                 cursor = pageMax;
             }
         }
 
+        // Without its final cursor the run has not completed: it is not reported as one.
         if (!failed) {
-            co_await _setLessonsLastSyncTimestamp(QString::number(cursor));
+            if (const std::optional<QString> error = co_await _setLessonsLastSyncTimestamp(QString::number(cursor))) {
+                zlog::line("Database error: " + *error);
+                failure = failureMessage(QStringLiteral("Database error"), *error);
+                failed = true;
+            }
+        }
+        if (!failed) {
             // When the last download completed, for the dashboard; the cursor keeps its own track.
             if (mounted())
                 app.syncInfoProvider().upsertSyncTrack(

@@ -56,7 +56,8 @@ public:
 
     // The cursor: the provider's "lessons_sync" date, else the database's (then kept in the provider).
     QCoro::Task<std::optional<QString>> _getLessonsLastSyncTimestamp();
-    QCoro::Task<> _setLessonsLastSyncTimestamp(QString value);
+    // Saves the cursor; the write's error, or nothing when it was saved (or the page has left).
+    QCoro::Task<std::optional<QString>> _setLessonsLastSyncTimestamp(QString value);
     void _updatePercentage(double fraction);
     void _enableWakelock();
     void _disableWakelock();

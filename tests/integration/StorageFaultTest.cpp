@@ -64,6 +64,19 @@ const char *nameOf(Fault fault) {
 
 enum class Flow { Download, Keep, SignIn };
 
+// When the download meets the fault: after its first page is stored, after its third (when it
+// saves its cursor at the checkpoint), or after that checkpoint (when it saves its final cursor).
+enum class When { FirstBatch, Checkpoint, FinalCursor };
+
+const char *nameOf(When when) {
+    switch (when) {
+    case When::FirstBatch: return "";
+    case When::Checkpoint: return " at the checkpoint";
+    case When::FinalCursor: return " at the final cursor";
+    }
+    return "?";
+}
+
 const char *nameOf(Flow flow) {
     switch (flow) {
     case Flow::Download: return "download";
@@ -93,7 +106,8 @@ const QString kKeepFailed = QStringLiteral("Error: Exception: Failed to update r
 struct Cell {
     Flow flow;
     Fault fault;
-    QString shown; // the dialog ("title: body") or the notification
+    QString shown;                // the dialog ("title: body") or the notification
+    When when = When::FirstBatch; // the download's moment
 };
 
 const QList<Cell> kCells = {
@@ -103,6 +117,9 @@ const QList<Cell> kCells = {
     {Flow::Download, Fault::DiskFull, syncFailed("Database error: " + kDiskFullError)},
     {Flow::Download, Fault::FileCannotGrow, kStorageFull},
     {Flow::Download, Fault::TurnsReadOnly, syncFailed("Database error: disk I/O error")},
+    // The cursor cannot be saved once the three pages are stored: a failure, never "complete".
+    {Flow::Download, Fault::DiskFull, syncFailed("Database error: " + kDiskFullError), When::Checkpoint},
+    {Flow::Download, Fault::DiskFull, syncFailed("Database error: " + kDiskFullError), When::FinalCursor},
     {Flow::Keep, Fault::DiskFull, kKeepFailed},
     {Flow::Keep, Fault::TurnsReadOnly, kKeepFailed},
     // Started in a read-only folder, the program cannot open its file: the start-up sends the learner
@@ -242,26 +259,37 @@ protected:
         return found ? found->value("page_name").toString() : QStringLiteral("(none)");
     }
 
-    QString downloadCell(Fault fault, QStringList &problems) {
+    QString downloadCell(Fault fault, When when, QStringList &problems) {
         startProgram();
         cacheLearnerR();
-        // The storage fails once the first page is stored.
-        const int watch = zlog::addSink([this, fault](const QString &line) {
-            if (line == QLatin1String("LessonsSyncPage: Saved 100 lessons to database")) failNow(fault);
+        // The storage fails once the first page is stored, once the third is, or once the
+        // checkpoint after the third is saved.
+        int batches = 0;
+        const int watch = zlog::addSink([this, fault, when, &batches](const QString &line) {
+            const bool batch = line == QLatin1String("LessonsSyncPage: Saved 100 lessons to database");
+            if (batch) ++batches;
+            const bool checkpoint = line.startsWith(QLatin1String("LessonsSyncPage: Checkpoint saved"));
+            if ((when == When::FirstBatch && batch && batches == 1) ||
+                (when == When::Checkpoint && batch && batches == 3) || (when == When::FinalCursor && checkpoint))
+                failNow(fault);
         });
         const QString shown = download(problems);
         zlog::removeSink(watch);
         const QString markerAfter = marker();
 
         restartWritable(problems);
-        // What stayed: the first page, whole; no cursor; no lesson twice.
+        // What stayed: the pages stored before the fault, whole; the cursor of the checkpoint saved
+        // before it, if any; no lesson twice.
         const int stored = rows("lessonslocal");
-        if (stored != 100 || rows("(SELECT DISTINCT idonserver FROM lessonslocal)") != stored)
+        if (stored != (when == When::FirstBatch ? 100 : 300) ||
+            rows("(SELECT DISTINCT idonserver FROM lessonslocal)") != stored)
             problems << QString("%1 lessons stored after the failure").arg(stored);
         if (rows("lesson_text") != count("SELECT COUNT(*) FROM lessonslocal WHERE pagetype = 'lesson'"))
             problems << "the lessons' text is not in step with the lessons";
         const auto cursor = db().getSyncTrack(SyncInfoProvider::kLessonsSync);
-        if (cursor && cursor->lastSyncDate) problems << "a cursor was saved";
+        const bool cursorSaved = cursor && cursor->lastSyncDate;
+        if (cursorSaved != (when == When::FinalCursor))
+            problems << (cursorSaved ? "a cursor was saved" : "the checkpoint's cursor is lost");
         // The marker: the rollback's "re_sync" where it could write, else the download's own, which
         // the next start repairs silently.
         const QString expectedMarker = fault == Fault::FileCannotGrow ? "re_sync" : "lessons_sync_page";
@@ -424,7 +452,7 @@ protected:
 
     QString run(const Cell &cell, QStringList &problems) {
         switch (cell.flow) {
-        case Flow::Download: return downloadCell(cell.fault, problems);
+        case Flow::Download: return downloadCell(cell.fault, cell.when, problems);
         case Flow::Keep: return keepCell(cell.fault, problems);
         case Flow::SignIn: return signInCell(cell.fault, problems);
         }
@@ -443,14 +471,15 @@ TEST_P(StorageFault, EachFaultShowsItsMessageLeavesNoHalfWriteAndTheNextStartWor
     std::cout << "\n[storage] " << nameOf(flow) << "\n";
     for (const Cell &cell : kCells) {
         if (cell.flow != flow) continue;
-        SCOPED_TRACE(nameOf(cell.fault));
+        const std::string name = std::string(nameOf(cell.fault)) + nameOf(cell.when);
+        SCOPED_TRACE(name);
         server.reset();
         QStringList problems;
         const QString shown = run(cell, problems);
         EXPECT_EQ(shown.toStdString(), cell.shown.toStdString());
         EXPECT_TRUE(problems.isEmpty()) << problems.join("; ").toStdString();
         const bool ok = shown == cell.shown && problems.isEmpty();
-        std::cout << "[storage]   " << (ok ? "ok   " : "FAIL ") << nameOf(cell.fault) << " -> "
+        std::cout << "[storage]   " << (ok ? "ok   " : "FAIL ") << name << " -> "
                   << QString(shown).replace('\n', "\\n").toStdString()
                   << (problems.isEmpty() ? "" : "  [" + problems.join("; ").toStdString() + "]") << "\n";
         closeProgram();

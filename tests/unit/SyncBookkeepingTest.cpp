@@ -74,7 +74,7 @@ TEST(SyncInfoProviderTest, TheTrackIsHeldAndAnnouncedBeforeItIsWritten) {
         rowsWhenAnnounced = ctx->database().database().execAndGet("SELECT COUNT(*) FROM sync_tracking").getInt64();
     });
     LogCapture log;
-    info.upsertSyncTrack({"lessons_sync", "1700000000"});
+    EXPECT_EQ(info.upsertSyncTrack({"lessons_sync", "1700000000"}), std::nullopt);
     EXPECT_EQ(seenByListener, "1700000000");
     EXPECT_EQ(rowsWhenAnnounced, 0);
     EXPECT_EQ(ctx->database().getSyncTrack("lessons_sync")->lastSyncDate, "1700000000");
@@ -87,7 +87,10 @@ TEST(SyncInfoProviderTest, AFailedWriteKeepsTheValueInMemory) {
     DatabaseHelper unopenable(ctx.dataDir(), ctx.clock());
     SyncInfoProvider info(unopenable);
     LogCapture log;
-    EXPECT_NO_THROW(info.upsertSyncTrack({"lessons_sync", "42"}));
+    // The error is handed back, so a caller that needs the row (the download's cursor) sees it.
+    std::optional<QString> error;
+    EXPECT_NO_THROW(error = info.upsertSyncTrack({"lessons_sync", "42"}));
+    EXPECT_TRUE(error && !error->isEmpty());
     EXPECT_EQ(info.getLastSyncDate(), "42");
     EXPECT_EQ(log.matching("SyncInfoProvider: FAILED to save sync track 'lessons_sync' to DB. Error: ").size(), 1);
 }
@@ -98,7 +101,7 @@ TEST(SyncInfoProviderTest, AWriteTheStoreReportsAsFailedIsNotLoggedAsSaved) {
     ctx->database().database().exec("DROP TABLE sync_tracking");
     SyncInfoProvider &info = ctx->syncInfoProvider();
     LogCapture log;
-    info.upsertSyncTrack({"lessons_sync", "42"});
+    EXPECT_NE(info.upsertSyncTrack({"lessons_sync", "42"}), std::nullopt);
     EXPECT_EQ(info.getLastSyncDate(), "42");
     EXPECT_EQ(log.matching("DB Helper: Error upserting sync track for 'lessons_sync': ").size(), 1);
     EXPECT_TRUE(log.matching("upserted and saved to DB.").isEmpty()) << log.joined().toStdString();
