@@ -39,6 +39,7 @@ Rectangle {
                 readonly property color color: Theme.startupSpinner
 
                 ArcSpinner {
+                    objectName: "startupArc"
                     anchors.fill: parent
                     color: spinner.color
                     strokeWidth: spinner.strokeWidth
