@@ -1,6 +1,7 @@
 #include "Zuv1App.h"
 
 #include "app/AppRoutes.h"
+#include "app/ArcSpinnerItem.h"
 #include "app/LocalOnlyNetworkFactory.h"
 #include "foundation/AppContext.h"
 #include "foundation/DialogService.h"
@@ -18,9 +19,10 @@
 Q_IMPORT_QML_PLUGIN(Zuv1Plugin)
 
 Zuv1App::Zuv1App(AppContext &context) : m_context(&context) {
-    // The style is fixed per process, before the first view loads.
+    // The style and the program's own item types are fixed per process, before the first view loads.
     static const bool styled = [] {
         QQuickStyle::setStyle(QStringLiteral("Material"));
+        ArcSpinnerItem::registerType();
         return true;
     }();
     Q_UNUSED(styled);

@@ -1,5 +1,6 @@
 import QtQuick
 import Zuv1
+import Zuv1.Items
 
 // The logo and a spinner while the application state is restored; the controller moves on by itself.
 Rectangle {
@@ -37,26 +38,11 @@ Rectangle {
                 readonly property int strokeWidth: 5
                 readonly property color color: Theme.startupSpinner
 
-                Canvas {
-                    id: arc
+                ArcSpinner {
+                    objectName: "startupArc"
                     anchors.fill: parent
-                    onPaint: {
-                        const ctx = getContext("2d")
-                        ctx.reset()
-                        const radius = (Math.min(width, height) - spinner.strokeWidth) / 2
-                        ctx.lineWidth = spinner.strokeWidth
-                        ctx.lineCap = "round"
-                        ctx.strokeStyle = spinner.color
-                        ctx.beginPath()
-                        ctx.arc(width / 2, height / 2, radius, 0, Math.PI * 1.5)
-                        ctx.stroke()
-                    }
-                    onWidthChanged: requestPaint()
-                    onHeightChanged: requestPaint()
-                    Connections {
-                        target: spinner
-                        function onColorChanged() { arc.requestPaint() }
-                    }
+                    color: spinner.color
+                    strokeWidth: spinner.strokeWidth
                     RotationAnimator on rotation {
                         from: 0
                         to: 360

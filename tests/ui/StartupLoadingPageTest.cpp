@@ -2,12 +2,16 @@
 // recovery-failed dialog in both languages, closed by Enter on its way to the sign-in screen.
 #include "startup/StartupLoadingPage.h"
 #include "UiHarness.h"
+#include "app/ArcSpinnerItem.h"
 #include "foundation/DialogService.h"
 #include "login/LoginScreen.h"
 #include "session/ThemeProvider.h"
 #include "session/UserProvider.h"
 
 #include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QtMath>
 
 namespace {
 
@@ -68,6 +72,41 @@ TEST_F(StartupView, ColoursOfBothThemes) {
     context()->themeProvider().toggleTheme(false);
     ASSERT_TRUE(waitFor([&] { return colour("startupScreen") == QColor("#FFFFFF"); }));
     EXPECT_EQ(colour("startupSpinner"), QColor("#5B21B6"));
+}
+
+// The spinner's arc as painted in each theme: three quarters of a ring of the spinner's colour and
+// stroke, from three o'clock clockwise to twelve, the quarter between twelve and three left empty.
+TEST_F(StartupView, SpinnerPaintsThreeQuartersOfARingInTheThemeColour) {
+    showStill();
+    m_window->resize(1280, 800);
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        context()->themeProvider().toggleTheme(dark);
+        const QColor expected(dark ? "#C4B5FD" : "#5B21B6");
+        auto *arc = qobject_cast<ArcSpinnerItem *>(item("startupArc"));
+        ASSERT_NE(arc, nullptr);
+        ASSERT_TRUE(waitFor([&] { return arc->color() == expected && arc->width() == 180; }));
+        EXPECT_EQ(arc->strokeWidth(), 5);
+
+        QImage image(180, 180, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        arc->paint(&painter);
+        painter.end();
+        // Points on the ring's centre line (radius 87.5 around the centre), by clock angle.
+        const auto onRing = [&](qreal degreesClockwiseFromThree) {
+            const qreal a = qDegreesToRadians(degreesClockwiseFromThree);
+            return image.pixelColor(qRound(90 + 87.5 * qCos(a)), qRound(90 + 87.5 * qSin(a)));
+        };
+        for (const qreal angle : {1.0, 45.0, 90.0, 180.0, 225.0, 269.0}) {
+            SCOPED_TRACE(angle);
+            EXPECT_EQ(onRing(angle).rgb(), expected.rgb());
+            EXPECT_EQ(onRing(angle).alpha(), 255);
+        }
+        for (const qreal angle : {300.0, 315.0, 330.0})
+            EXPECT_EQ(onRing(angle).alpha(), 0) << angle;
+        EXPECT_EQ(image.pixelColor(90, 90).alpha(), 0);
+    }
 }
 
 struct DialogCase {
