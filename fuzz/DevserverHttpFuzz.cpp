@@ -10,12 +10,17 @@
 #include "Api.h"
 #include "Control.h"
 #include "Crypto.h"
+#include "DemoAccounts.h"
 #include "HttpServer.h"
 #include "Store.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
@@ -71,8 +76,30 @@ private:
 // time a route takes over it, do not grow through a long run.
 constexpr int kFreshEvery = 20000;
 
+// The password hashes of the fuzz data file take one PBKDF2 round instead of the server's 10 000:
+// the server checks a password with the count its stored hash names, so the sign-in runs the same
+// code, in microseconds instead of most of an input's time. Hashes the routes write (a new user, a
+// new password) take the same single round.
+constexpr int kFuzzPasswordIterations = 1;
+
+// A lesson list answers with up to 100 whole lessons, which cost most of an input's time while each
+// row goes through the same code: the fuzz data file keeps the first two lessons of each grade and
+// language (enough for a second page and for every filter to match) and ids 1 to 3, which the
+// corpus's requests name.
+constexpr char kTrimLessons[] =
+    "DELETE FROM lessons WHERE id > 3 AND id NOT IN (SELECT id FROM (SELECT id, row_number() OVER "
+    "(PARTITION BY studentgrade, preferredlanguage ORDER BY updated, id) AS n FROM lessons) WHERE n <= 2)";
+
+// The data files live in memory where the system offers it (/dev/shm): the routes' writes then
+// cost no disk syncs, and a run that ends leaves nothing behind.
+QString dataFolderTemplate() {
+    const QDir shm(QStringLiteral("/dev/shm"));
+    const QString name = QStringLiteral("zuv-fuzz-devserver-XXXXXX");
+    return shm.exists() && QFileInfo(shm.path()).isWritable() ? shm.filePath(name) : QDir::temp().filePath(name);
+}
+
 struct Server {
-    QTemporaryDir folder;
+    QTemporaryDir folder{dataFolderTemplate()};
     QString seeded, live;
     std::unique_ptr<Store> store;
     Control control;
@@ -89,6 +116,7 @@ struct Server {
             QFile::remove(live + suffix);
         if (!QFile::copy(seeded, live)) std::abort();
         store = std::make_unique<Store>(live.toStdString());
+        store->setPasswordIterations(kFuzzPasswordIterations);
         ApiConfig config;
         config.secret = kSecret;
         config.issuer = "zuv1-devserver";
@@ -104,6 +132,16 @@ Server &server() {
         made->seeded = QDir(made->folder.path()).filePath("seeded.db");
         made->live = QDir(made->folder.path()).filePath("live.db");
         { const Store seeding(made->seeded.toStdString()); }
+        {
+            SQLite::Database db(made->seeded.toStdString(), SQLite::OPEN_READWRITE);
+            SQLite::Statement st(db, "UPDATE users SET password_hash = ?");
+            st.bind(1, hashPassword(zuv::demo::kPassword, kFuzzPasswordIterations).toStdString());
+            st.exec();
+            db.exec(kTrimLessons);
+            db.exec("VACUUM");
+        }
+        // The process ends through exit() when the run is over: the folder goes with it.
+        std::atexit([] { server().folder.remove(); });
         made->open();
         const qint64 now = QDateTime::currentSecsSinceEpoch();
         for (int id = 0; id < 10; ++id) {

@@ -60,18 +60,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArrayView json(reinterpret_cast<const char *>(data), qsizetype(size));
     constexpr qint64 userId = 7;
 
-    // The download's reading.
-    const fastjson::Feed feed = fastjson::Feed::read(json);
-    const QVariantList items = feed.page.toList();
-    check(items.size() == feed.page.size(), "the page's list and its size differ");
-    for (qsizetype i = 0; i < feed.page.size(); ++i) {
-        check(feed.page.isObject(i) == (items[i].typeId() == QMetaType::QVariantMap), "an item's kind differs");
-        if (!feed.page.isObject(i)) continue;
-        const Lesson fast = Lesson::fromSource(feed.page.item(i), userId);
-        const Lesson slow = Lesson::fromApiMap(items[i], userId);
-        check(same(fast.toRowMap(), slow.toRowMap()), "the source and the map readings give other rows");
-        (void)fast.rowValues();
-        (void)fast.toString();
+    // The download's reading. The page goes before the whole-value reading below, so that reading
+    // reuses its parser as the download's next page would (a new parser per input costs a fifth of the time).
+    QVariantList items;
+    {
+        const fastjson::Feed feed = fastjson::Feed::read(json);
+        items = feed.page.toList();
+        check(items.size() == feed.page.size(), "the page's list and its size differ");
+        for (qsizetype i = 0; i < feed.page.size(); ++i) {
+            check(feed.page.isObject(i) == (items[i].typeId() == QMetaType::QVariantMap), "an item's kind differs");
+            if (!feed.page.isObject(i)) continue;
+            const Lesson fast = Lesson::fromSource(feed.page.item(i), userId);
+            const Lesson slow = Lesson::fromApiMap(items[i], userId);
+            check(same(fast.toRowMap(), slow.toRowMap()), "the source and the map readings give other rows");
+            (void)fast.rowValues();
+            (void)fast.toString();
+        }
     }
 
     // The reference reader and the fast one agree on every text, also where the feed's shape is not a page.

@@ -250,14 +250,19 @@ Feed Feed::read(QByteArrayView json) {
 }
 
 QVariant read(QByteArrayView json) {
+    // The kept parser, as a page's reading uses it: its values are copied out before it goes back.
+    std::unique_ptr<simdjson::dom::parser> parser = takeParser();
     try {
-        simdjson::dom::parser parser;
         simdjson::dom::element root;
-        if (!json.isEmpty() && parser.parse(json.data(), size_t(json.size())).get(root) == simdjson::SUCCESS)
-            return value(root, 0);
+        if (!json.isEmpty() && parser->parse(json.data(), size_t(json.size())).get(root) == simdjson::SUCCESS) {
+            QVariant result = value(root, 0);
+            giveBack(std::move(parser));
+            return result;
+        }
     } catch (const simdjson::simdjson_error &) {
     } catch (const NotHere &) {
     }
+    giveBack(std::move(parser));
     return apijson::read(json);
 }
 

@@ -14,7 +14,6 @@ namespace zuv::devserver {
 
 namespace {
 
-constexpr int kIterations = 10000;
 constexpr int kKeyLength = 32;
 constexpr auto kB64Url = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
 
@@ -119,11 +118,11 @@ QByteArray randomBytes(int count)
     return QByteArray(reinterpret_cast<const char *>(words.data()), count);
 }
 
-QByteArray hashPassword(const QByteArray &password)
+QByteArray hashPassword(const QByteArray &password, int iterations)
 {
     const QByteArray salt = randomBytes(16);
-    return "pbkdf2-sha256$" + QByteArray::number(kIterations) + '$' + salt.toBase64() + '$' +
-           pbkdf2(password, salt, kIterations).toBase64();
+    return "pbkdf2-sha256$" + QByteArray::number(iterations) + '$' + salt.toBase64() + '$' +
+           pbkdf2(password, salt, iterations).toBase64();
 }
 
 bool verifyPassword(const QByteArray &password, const QByteArray &stored)

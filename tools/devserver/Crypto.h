@@ -26,8 +26,12 @@ JwtCheck verifyJwt(const QByteArray &token, const QByteArray &secret, qint64 now
 
 QByteArray randomBytes(int count);
 
+// The rounds of every hash the server writes. A stored hash carries its own count, which
+// verifyPassword uses, so a data file written with another count still signs in.
+inline constexpr int kPasswordIterations = 10000;
+
 // "pbkdf2-sha256$<iterations>$<salt base64>$<key base64>", with a fresh random salt.
-QByteArray hashPassword(const QByteArray &password);
+QByteArray hashPassword(const QByteArray &password, int iterations = kPasswordIterations);
 bool verifyPassword(const QByteArray &password, const QByteArray &stored);
 
 } // namespace zuv::devserver

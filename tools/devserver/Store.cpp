@@ -305,7 +305,7 @@ WriteResult Store::updateUser(int userId, const QJsonObject &fields) {
     }
     if (newPassword) {
         SQLite::Statement st(db_, "UPDATE users SET password_hash = ? WHERE id = ?");
-        st.bind(1, hashPassword(*newPassword).toStdString());
+        st.bind(1, hashPassword(*newPassword, passwordIterations_).toStdString());
         st.bind(2, userId);
         st.exec();
     }
@@ -315,7 +315,7 @@ WriteResult Store::updateUser(int userId, const QJsonObject &fields) {
 
 WriteResult Store::createUser(const NewUser &user) {
     if (!isKnownRole(user.role)) return invalid("Invalid role parameter(s).");
-    const QByteArray hash = hashPassword(user.password);
+    const QByteArray hash = hashPassword(user.password, passwordIterations_);
 
     std::lock_guard lock(mutex_);
     {

@@ -1,6 +1,8 @@
 // The SQLite file behind zuv1-devserver: users and lessons, seeded with the demo data when new.
 #pragma once
 
+#include "Crypto.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -91,6 +93,10 @@ public:
     // Every record, by user id and lesson id; only one user's when userId is given.
     QJsonArray examSelections(std::optional<int> userId);
 
+    // The PBKDF2 rounds of the hashes this store writes from now on (a new user, a changed password);
+    // a stored hash keeps its own. Only the fuzz target lowers it, so that its inputs stay quick.
+    void setPasswordIterations(int iterations) { passwordIterations_ = iterations; }
+
     static QString loginKey(const QString &username) { return username.trimmed().toLower(); }
     static bool isKnownRole(const QString &role);
 
@@ -100,6 +106,7 @@ private:
     std::optional<QJsonObject> lessonLocked(int lessonId);
 
     bool seeded_ = false;
+    int passwordIterations_ = kPasswordIterations;
     std::mutex mutex_;
     SQLite::Database db_;
 };
