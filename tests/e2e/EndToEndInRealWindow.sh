@@ -67,7 +67,7 @@ start_virtual_display
 mkdir -m 700 "$work/runtime"
 start_private_session "$work/runtime" "$work/keyring" e2e-keyring 2>&1 ||
   fail "no private session bus with a secret store"
-start_local_server
+start_local_server 60
 
 # 01. The program starts on an empty sign-in screen.
 at 01-sign-in-screen
