@@ -96,7 +96,8 @@ expected=$(server_sql "SELECT l.id FROM lessons l, users u WHERE $(of_her "$lear
   fail "the server's lessons of her subjects could not be read"
 [ "$(sql "SELECT idonserver FROM lessonslocal ORDER BY idonserver")" = "$expected" ] ||
   fail "her database holds $(sql "SELECT COUNT(*) FROM lessonslocal") lessons, not the server's $(echo "$expected" | wc -l)"
-cursor=$(server_sql "SELECT MAX(l.updated) FROM lessons l, users u WHERE $(of_her "$learner_name")") || fail "the server's last change could not be read"
+cursor=$(server_sql "SELECT MAX(l.updated) FROM lessons l, users u WHERE $(of_her "$learner_name")") ||
+  fail "the server's last change could not be read"
 [ "$(sql "SELECT last_sync_date FROM sync_tracking WHERE sync_name = 'lessons_sync'")" = "$cursor" ] ||
   fail "her cursor is not the server's last change $cursor"
 key Return
@@ -131,7 +132,9 @@ await_dashboard "OK on the exam-complete dialog did not lead to her dashboard"
 # lost key would refuse it).
 at 06-upload-sign-in
 key Right Return
-threshold=30 shows "$step-empty" "Sign In" "Username" "Password" "Cancel" || fail "the upload sign-in dialog does not show; the window reads: $text"
+# Its small labels read whole only with a lower threshold.
+threshold=30 shows "$step-empty" "Sign In" "Username" "Password" "Cancel" ||
+  fail "the upload sign-in dialog does not show; the window reads: $text"
 type_delay=90 type_text "$learner_name"
 key Tab
 type_delay=90 type_text demo-pass-1
