@@ -10,10 +10,11 @@ start_virtual_display() {
 }
 
 # The local learning server on a free loopback port over the data in $work/server; its process id in
-# server, its address in address.
+# server, its address in address. It seeds its data first, which under the sanitizers on a loaded
+# machine can take longer than the 20 s it is given unless told otherwise ([seconds]).
 start_local_server() {
   "$server_bin" --port 0 --data "$work/server" >"$work/server.out" 2>"$work/server.err" &
   server=$!
-  wait_for 20 grep -qs '^listening on ' "$work/server.out" || fail "the local server did not start"
+  wait_for "${1:-20}" grep -qs '^listening on ' "$work/server.out" || fail "the local server did not start"
   address=$(sed -n 's/^listening on //p' "$work/server.out" | head -n 1)
 }
