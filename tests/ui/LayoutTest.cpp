@@ -611,6 +611,10 @@ TEST_F(Layout, CreateProfileAndSubjectsSection) {
     auto *page = app().navigator().top<CreateNewProfilePage>();
     ASSERT_TRUE(waitFor([&] { return item("createProfileButton") != nullptr; }));
     checkEverySizeAndTheme("create-profile");
+    // Pressed with nothing filled in: every field says what it lacks.
+    page->showConfirmationDialog();
+    ASSERT_TRUE(waitFor([&] { return page->formChecked() && !app().dialogs().isOpen(); }));
+    checkEverySizeAndTheme("create-profile-checked");
 
     // A grade 10 learner with her choices made, the section scrolled into view.
     page->setFirstName(kLongProfile["first_name"].toString());
