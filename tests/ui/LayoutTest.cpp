@@ -24,7 +24,6 @@
 #include "session/ThemeProvider.h"
 #include "session/UserProvider.h"
 #include "startup/StartupLoadingPage.h"
-#include "sync/ExamUploadPage.h"
 #include "sync/LessonsSyncPage.h"
 #include "sync/SyncRollbackPage.h"
 
@@ -32,7 +31,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQmlComponent>
-#include <QQmlEngine>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
 
@@ -184,7 +182,7 @@ void collectFaults(QQuickItem *item, Area area, QStringList &faults) {
         collectFaults(child, inner, faults);
 }
 
-// A texts' geometry, to tell when the window has stopped moving.
+// Where every visible text lies and what it says, to tell when the window has stopped moving.
 QString geometry(QQuickItem *item) {
     QString out;
     if (!item->isVisible()) return out;
@@ -320,8 +318,6 @@ protected:
             insert.exec();
         }
     }
-
-    QQuickItem *pageTop() const { return pageItem(); }
 
     // The theme's darkness: 0 light, 1 dark, in between while the colours glide.
     qreal darkness() {
