@@ -95,7 +95,7 @@ AbstractButton {
                 Layout.fillWidth: true
                 text: card.texts.title || ""
                 textFormat: Text.PlainText
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
                 color: Theme.accent
                 font.family: "Segoe UI"
                 font.pixelSize: card.look.titleSize || 14
@@ -107,7 +107,7 @@ AbstractButton {
                 Layout.fillWidth: true
                 text: card.hasLessons ? (card.controller ? card.controller.continuePlace : "") : (card.texts.noLessons || "")
                 textFormat: Text.PlainText
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
                 color: Theme.textOnSurface
                 font.family: "Segoe UI"
                 font.pixelSize: card.look.welcomeSize || 18
@@ -120,7 +120,7 @@ AbstractButton {
                 visible: text.length > 0
                 text: card.hasLessons && card.controller ? card.controller.continueDetail : ""
                 textFormat: Text.PlainText
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
                 color: Theme.fieldLabel
                 font.family: "Segoe UI"
                 font.pixelSize: card.look.titleSize || 14

@@ -92,7 +92,7 @@ FocusScope {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
-        height: 64
+        height: Math.max(64, barTitles.implicitHeight + 16)
         color: root.barColour
         Rectangle {
             anchors.left: parent.left
@@ -115,6 +115,7 @@ FocusScope {
                 onClicked: root.controller.goBack()
             }
             ColumnLayout {
+                id: barTitles
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignVCenter
                 spacing: 0
@@ -123,7 +124,7 @@ FocusScope {
                     Layout.fillWidth: true
                     text: root.lessonMode ? root.controller.currentTitle : (root.texts.title || "")
                     textFormat: Text.PlainText
-                    elide: Text.ElideRight
+                    wrapMode: Text.Wrap
                     font.family: "Lato"
                     font.pixelSize: 18
                     font.weight: Font.Bold
@@ -137,7 +138,7 @@ FocusScope {
                     visible: root.lessonMode && text.length > 0
                     text: root.lessonMode ? root.controller.currentDetail : ""
                     textFormat: Text.PlainText
-                    elide: Text.ElideRight
+                    wrapMode: Text.Wrap
                     font.family: "Lato"
                     font.pixelSize: 13
                     color: root.mutedColour
