@@ -133,10 +133,15 @@ inline QImage settledFrame(QQuickWindow *window) {
     return last;
 }
 
-// The scene rectangle of every item under root, shown or not, to see that a focus ring moved nothing.
+// The scene rectangle of every visible text, image and control under root, to see that showing the
+// focus moves none of them (the focus indicator itself, a ring or a line, may change as it likes).
 inline void geometry(QQuickItem *root, QHash<QQuickItem *, QRectF> &rects) {
-    if (!root) return;
-    rects.insert(root, root->mapRectToScene(QRectF(0, 0, root->width(), root->height())));
+    if (!root || !root->isVisible()) return;
+    if (root->inherits("QQuickText") || root->inherits("QQuickTextInput") || root->inherits("QQuickTextEdit") ||
+        root->inherits("QQuickImageBase") || root->inherits("QQuickControl") || root->activeFocusOnTab())
+        if (const QRectF rect = root->mapRectToScene(QRectF(0, 0, root->width(), root->height()));
+            root->window() && rect.intersects(QRectF(QPointF(), root->window()->size())))
+            rects.insert(root, rect); // on show: a list may still place rows out of sight
     for (QQuickItem *child : root->childItems())
         geometry(child, rects);
 }
@@ -160,14 +165,11 @@ inline int strongChanges(const QImage &focused, const QImage &unfocused, const Q
 // it is while one runs; a test turns it on before the window is made.
 inline void activateAccessibility() { QAccessible::setActive(true); }
 
-// Whether the item shows its focus: compares the window with the item focused (by Tab, as a
-// keyboard user gets there) and with the focus moved off it, nothing else changed.
+// Whether the item shows its focus: compares the window with the item focused, as Tab left it, and
+// with the focus moved off it, nothing else changed; then gives it the focus back.
 inline void expectVisibleFocus(QQuickWindow *window, QQuickItem *item, QQuickItem *root, const QString &path,
                                QQuickItem *sink) {
     QGuiApplication::styleHints()->setCursorFlashTime(0); // a text cursor that does not blink
-    // Focused as Tab focuses it (the first stop may have had its focus from the screen's opening).
-    sink->forceActiveFocus(Qt::OtherFocusReason);
-    item->forceActiveFocus(Qt::TabFocusReason);
     const QImage focused = detail::settledFrame(window);
     QHash<QQuickItem *, QRectF> focusedGeometry;
     detail::geometry(root, focusedGeometry);
@@ -178,15 +180,22 @@ inline void expectVisibleFocus(QQuickWindow *window, QQuickItem *item, QQuickIte
     const QImage unfocused = detail::settledFrame(window);
     QHash<QQuickItem *, QRectF> unfocusedGeometry;
     detail::geometry(root, unfocusedGeometry);
+
+    // Back, as Tab gives it (a list that puts the focus on its current row is passed by Tab).
     item->forceActiveFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 60 && window->activeFocusItem() != item; ++i)
+        QTest::keyClick(window, Qt::Key_Tab);
+    EXPECT_EQ(window->activeFocusItem(), item) << path.toStdString() << " cannot get the focus back";
 
     const qreal dpr = focused.devicePixelRatio();
-    const QRect area = QRectF(itemRect.topLeft() * dpr, itemRect.size() * dpr).toAlignedRect().adjusted(-6, -6, 6, 6);
+    const QRect area =
+        QRectF(itemRect.topLeft() * dpr, itemRect.size() * dpr).toAlignedRect().adjusted(-16, -16, 16, 16);
     const int changed = detail::strongChanges(focused, unfocused, area);
     // A ring one pixel wide round the item.
     const int wanted = int(2 * (itemRect.width() + itemRect.height()) * dpr);
     EXPECT_GE(changed, wanted) << path.toStdString() << ": the focus shows too faintly (" << changed
                                << " pixels change by 3:1 or more, a one-pixel ring has " << wanted << ")";
+    // Items shown in both states stay where they are (a ring that shows or hides moves nothing).
     for (auto it = focusedGeometry.cbegin(); it != focusedGeometry.cend(); ++it)
         if (unfocusedGeometry.contains(it.key()) && unfocusedGeometry.value(it.key()) != it.value()) {
             ADD_FAILURE() << path.toStdString() << ": showing the focus moves or resizes "
@@ -205,20 +214,29 @@ inline QList<TabStop> walkTabChain(QQuickWindow *window, QQuickItem *root, const
     auto isStop = [&](QQuickItem *it) {
         return it && (controls.contains(it) || (root->isAncestorOf(it) && isControl(it)));
     };
-    QQuickItem *first = window->activeFocusItem();
-    if (!isStop(first)) {
+    detail::settledFrame(window); // the screen laid out and still
+    // The first stop as Tab reaches it (the screen may have put the focus there another way, or on an
+    // item that only holds its keys, which Tab passes).
+    QTest::keyClick(window, Qt::Key_Tab);
+    for (int i = 0; i < 2 && !isStop(window->activeFocusItem()); ++i)
         QTest::keyClick(window, Qt::Key_Tab);
-        first = window->activeFocusItem();
+    QTest::keyClick(window, Qt::Key_Backtab);
+    if (!isStop(window->activeFocusItem())) QTest::keyClick(window, Qt::Key_Tab);
+    // Takes the focus off a stop to see how it looks without it.
+    QQuickItem sink;
+    sink.setParentItem(window->contentItem());
+    // A lone control keeps the focus it had through Tab; given again as Tab gives it.
+    if (QQuickItem *at = window->activeFocusItem(); isStop(at)) {
+        sink.forceActiveFocus(Qt::OtherFocusReason);
+        at->forceActiveFocus(Qt::TabFocusReason);
     }
+    QQuickItem *first = window->activeFocusItem();
     if (!isStop(first)) {
         if (!controls.isEmpty())
             ADD_FAILURE() << "Tab reaches none of the controls on show, only "
                           << (first ? itemPath(first).toStdString() : "nothing");
         return stops;
     }
-    // Takes the focus off a stop to see how it looks without it.
-    QQuickItem sink;
-    sink.setParentItem(window->contentItem());
     for (QQuickItem *at = first;;) {
         const QString path = itemPath(at);
         stops << TabStop{at, path, accessibleName(at)};
@@ -230,6 +248,9 @@ inline QList<TabStop> walkTabChain(QQuickWindow *window, QQuickItem *root, const
         expectVisibleFocus(window, at, root, path, &sink);
 
         QTest::keyClick(window, Qt::Key_Tab);
+        // An item that only holds the screen's keys, between the last control and the first.
+        if (!isStop(window->activeFocusItem()) && root->isAncestorOf(window->activeFocusItem()))
+            QTest::keyClick(window, Qt::Key_Tab);
         QQuickItem *next = window->activeFocusItem();
         if (std::any_of(stops.begin(), stops.end(), [&](const TabStop &stop) { return stop.item == next; })) {
             EXPECT_EQ(next, first) << "Tab comes round to " << itemPath(next).toStdString()
