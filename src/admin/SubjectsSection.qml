@@ -136,6 +136,7 @@ ColumnLayout {
             Material.accent: Theme.adminAccent
             Material.foreground: Theme.adminText
             Accessible.name: "K53"
+            FocusRing { shown: k53.visualFocus; baseRadius: 4 }
             // Enter ticks or clears it as Space does.
             Keys.onReturnPressed: toggleByKey()
             Keys.onEnterPressed: toggleByKey()

@@ -161,6 +161,7 @@ Rectangle {
                         iconSource: dark ? "../ui/assets/images/moon.png" : "../ui/assets/images/sun.png"
                         iconSize: 24
                         accessibleName: root.controller ? root.controller.themeSwitchName : ""
+                        ringColour: "white" // the header's violet is deep in both themes
                         onClicked: root.controller.toggleTheme()
                         onActiveFocusChanged: if (activeFocus) scroll.reveal(headerCard)
                         Keys.onDownPressed: root.focusFirstCard()

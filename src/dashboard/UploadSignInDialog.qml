@@ -79,6 +79,7 @@ Popup {
                 objectName: "uploadSignInUsername"
                 Layout.fillWidth: true
                 Accessible.name: dialog.texts.usernameLabel || ""
+                FocusRing { shown: usernameInput.activeFocus; baseRadius: 4 }
                 focus: true
                 selectByMouse: true
                 font.family: "Lato"
@@ -99,6 +100,7 @@ Popup {
                 objectName: "uploadSignInPassword"
                 Layout.fillWidth: true
                 Accessible.name: dialog.texts.passwordLabel || ""
+                FocusRing { shown: passwordInput.activeFocus; baseRadius: 4 }
                 echoMode: TextInput.Password
                 selectByMouse: true
                 font.family: "Lato"

@@ -45,12 +45,15 @@ Column {
         leftPadding: Theme.fieldPadding + field.iconSize + 12
         rightPadding: Theme.fieldPadding + (trailingHolder.children.length > 0 ? field.iconSize + 16 : 0)
         selectByMouse: true
+        Accessible.name: field.label
+        Accessible.description: field.errorText
         background: Rectangle {
             radius: Theme.fieldRadius
             color: Theme.fieldFill
             border.width: field.errorText.length > 0 || input.activeFocus ? 2 : 1
             border.color: field.errorText.length > 0 ? Theme.fieldErrorBorder
                         : input.activeFocus ? Theme.fieldBorderFocused : Theme.fieldBorder
+            FocusRing { shown: input.activeFocus; baseRadius: Theme.fieldRadius }
         }
         Image {
             anchors.left: parent.left

@@ -87,7 +87,10 @@ Rectangle {
                         width: passwordField.iconSize + 12
                         height: width
                         padding: 4
-                        focusPolicy: Qt.NoFocus
+                        // Tab reaches it; a click leaves the focus in the password field.
+                        focusPolicy: Qt.TabFocus
+                        Accessible.name: root.form && root.form.isPasswordVisible ? "Versteek wagwoord" : "Wys wagwoord"
+                        FocusRing { shown: parent.visualFocus; baseRadius: width / 2 }
                         icon.source: root.form && root.form.isPasswordVisible ? "../ui/assets/images/eye.png"
                                                                                 : "../ui/assets/images/eye_off.png"
                         icon.color: "transparent"
@@ -109,6 +112,7 @@ Rectangle {
                     font.pixelSize: root.compact ? 16 : 18
                     font.weight: Font.DemiBold
                     text: root.form && root.form.isLoading ? "Besig om in te teken..." : "Teken in"
+                    Accessible.name: text
                     contentItem: Item {
                         implicitHeight: buttonRow.implicitHeight
                         Row {
@@ -134,6 +138,7 @@ Rectangle {
                     background: Rectangle {
                         radius: 12
                         color: signInButton.enabled ? Theme.actionButton : Theme.actionButtonDisabled
+                        FocusRing { shown: signInButton.visualFocus; baseRadius: 12 }
                     }
                     onClicked: root.controller.attemptLogin()
                 }
@@ -148,8 +153,11 @@ Rectangle {
                         icon.width: root.compact ? 20 : 24
                         icon.height: root.compact ? 20 : 24
                         text: "Kontak ZUV"
+                        Accessible.name: text
                         font.family: "Lato"
+                        focusPolicy: Qt.StrongFocus
                         onClicked: root.controller.launchWhatsApp()
+                        FocusRing { shown: parent.visualFocus }
                     }
                     ItemDelegate {
                         objectName: "resetLink"
@@ -159,9 +167,12 @@ Rectangle {
                         icon.width: root.compact ? 20 : 24
                         icon.height: root.compact ? 20 : 24
                         text: "Stel Data Terug"
+                        Accessible.name: text
                         font.family: "Lato"
+                        focusPolicy: Qt.StrongFocus
                         Material.foreground: "#DC2626"
                         onClicked: root.controller.handleReset()
+                        FocusRing { shown: parent.visualFocus }
                     }
                 }
             }

@@ -185,6 +185,7 @@ Item {
                 color: contents.textColour
                 selectByMouse: true
                 Accessible.name: contents.texts.searchName || ""
+                FocusRing { shown: searchField.activeFocus; baseRadius: 4 }
                 onTextEdited: contents.controller.search(text)
                 Keys.onReturnPressed: contents.openFirstHit()
                 Keys.onEnterPressed: contents.openFirstHit()

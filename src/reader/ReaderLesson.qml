@@ -123,6 +123,7 @@ Item {
             color: lesson.textColour
             selectionColor: Theme.accent
             selectedTextColor: "white"
+            Accessible.role: Accessible.StaticText
             Accessible.name: lesson.controller ? lesson.controller.currentTitle : ""
             Keys.onPressed: event => { event.accepted = lesson.handleKey(event) }
 

@@ -95,6 +95,7 @@ Rectangle {
                 font.family: "Lato"
                 font.weight: Font.DemiBold
                 Accessible.name: "OK"
+                FocusRing { shown: okButton.visualFocus; baseRadius: 4 }
                 onVisibleChanged: if (visible) forceActiveFocus()
                 onClicked: root.controller.returnToDashboard()
                 Keys.onReturnPressed: root.controller.returnToDashboard()

@@ -11,6 +11,8 @@ AbstractButton {
     property url iconSource
     property int iconSize: 22
     property string accessibleName
+    // The focus ring: white on the light theme's deep violet, dark on the dark theme's light violet.
+    property color ringColour: Theme.shade("#FFFFFF", "#0F172A")
     implicitWidth: 40
     implicitHeight: 40
     focusPolicy: Qt.StrongFocus
@@ -28,6 +30,7 @@ AbstractButton {
         color: Qt.rgba(1, 1, 1, button.pressed ? 0.32 : button.hovered ? 0.26 : 0.2)
         border.width: button.visualFocus ? 2 : 1
         border.color: button.visualFocus ? "white" : Qt.rgba(1, 1, 1, 0.3)
+        FocusRing { shown: button.visualFocus; baseRadius: 10; border.color: button.ringColour }
     }
     contentItem: Item {
         IconImage {

@@ -10,6 +10,8 @@ import QtQuick.Controls.Material
 ComboBox {
     id: control
 
+    FocusRing { shown: control.visualFocus; baseRadius: 4 }
+
     delegate: MenuItem {
         id: entry
         width: ListView.view.width

@@ -79,7 +79,8 @@ QtObject {
     readonly property color dialogAction: shade("#7C3AED", "#A78BFA")
     readonly property color dialogDetailsBackground: shade("#F3F4F6", "#1A1D29")
     readonly property color dialogDivider: shade("#E0E0E0", "#616161")
-    readonly property color destructive: "#DC2626"
+    // The dark value is lightened just enough for 4.5:1 on the dark dialog.
+    readonly property color destructive: shade("#DC2626", "#E76868")
 
     // The startup page.
     readonly property color startupBackground: shade("#FFFFFF", "#0F172A")
@@ -98,9 +99,12 @@ QtObject {
                                                     Qt.rgba(1, 1, 1, 0.08))
     readonly property color adminText: shade("#1F2937", "#F1F5F9")
     readonly property color adminMutedText: shade("#6B7280", "#94A3B8")
-    readonly property color adminImageError: shade("#F44336", "#E57373")
-    // The ring round a focused filled button, which must stand out against the page background.
-    readonly property color adminFocusRing: shade("#1F2937", "#F8FAFC")
+    // Dark enough in both themes for the white mark on it to read at 4.5:1.
+    readonly property color adminImageError: shade("#E91C0D", "#DA3A3A")
+    // The ring round the control that has the keyboard focus (FocusRing), which must stand out
+    // against the page, a card and a filled button alike.
+    readonly property color focusRing: shade("#1F2937", "#F8FAFC")
+    readonly property color adminFocusRing: focusRing
     // Status colours of a user profile: active (and unlocking) in green, locked (and locking) in red.
     readonly property color adminActive: "#34D399"
     readonly property color adminLocked: "#F87171"

@@ -18,6 +18,9 @@ Rectangle {
     radius: 8
     // "admin-success": the administration screens' status green, with dark text to stay legible.
     readonly property bool light: toasts.kind === "admin-success"
+    // Screen readers announce it as it shows.
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: toasts.message
     color: toasts.kind === "error" ? "#991B1B" : toasts.kind === "success" ? "#166534" : light ? "#34D399" : "#323232"
 
     Label {

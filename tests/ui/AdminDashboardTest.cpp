@@ -251,9 +251,9 @@ TEST_F(AdminDashboardView, AnImageThatCannotBeLoadedShowsARedErrorIcon) {
     ASSERT_TRUE(waitFor([&] { return inside(card(1), "cardImageError")->isVisible(); }));
     EXPECT_FALSE(inside(card(1), "cardImage")->isVisible());
     EXPECT_EQ(inside(card(1), "cardImageError")->width(), 52);
-    EXPECT_TRUE(waitFor([&] { return colour(inside(card(1), "cardImageError")) == QColor("#F44336"); }));
+    EXPECT_TRUE(waitFor([&] { return colour(inside(card(1), "cardImageError")) == QColor("#E91C0D"); }));
     app().themeProvider().toggleTheme(true);
-    EXPECT_TRUE(waitFor([&] { return colour(inside(card(1), "cardImageError")) == QColor("#E57373"); }));
+    EXPECT_TRUE(waitFor([&] { return colour(inside(card(1), "cardImageError")) == QColor("#DA3A3A"); }));
     ui::warnings().clear(); // the failed load is reported, as it should be
 }
 

@@ -1,0 +1,361 @@
+// Every screen, dialog and the message bar by keyboard and screen reader, in each language the
+// screen speaks: Tab reaches every control on show and comes round, each stop shows its focus and
+// has a name and a role, and a screen's names change with its language (no English name left on
+// an Afrikaans screen). One table of screens over the shared walk of KeyboardAccess.h.
+#include "KeyboardAccess.h"
+#include "DevServer.h"
+#include "UiHarness.h"
+#include "admin/AdminUpdateUserProfile.h"
+#include "admin/CreateNewProfilePage.h"
+#include "admin/ManageUserProfilePage.h"
+#include "admin/SubjectChoices.h"
+#include "admin/UsersListPage.h"
+#include "dashboard/DashboardPage.h"
+#include "data/DatabaseHelper.h"
+#include "foundation/DialogService.h"
+#include "foundation/Routes.h"
+#include "foundation/ToastService.h"
+#include "login/LoginScreen.h"
+#include "session/UserProvider.h"
+#include "startup/StartupLoadingPage.h"
+#include "sync/LessonsSyncPage.h"
+#include "sync/SyncRollbackPage.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <SQLiteCpp/SQLiteCpp.h>
+
+inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace {
+
+const QString kEnglish = QStringLiteral("English");
+const QString kAfrikaans = QStringLiteral("Afrikaans");
+
+QVariantMap learner(const QString &language) {
+    return {{"user_id", qint64(4)},      {"username", "learner.en10"}, {"first_name", "Thandi"},
+            {"role", "um_user"},         {"studentgrade", "10"},       {"preferredlanguage", language},
+            {"subject1", "Mathematics"}, {"subject2", "Geography"}};
+}
+const QVariantMap kAdmin{{"user_id", qint64(1)}, {"username", "admin"}, {"first_name", "Ada"}, {"role", "um_admin"}};
+
+// Screens that stay as they are shown, without running their sequence.
+class StillStartup : public StartupLoadingPage {
+public:
+    using StartupLoadingPage::StartupLoadingPage;
+
+protected:
+    void didMount() override {}
+};
+class StillRollback : public SyncRollbackPage {
+public:
+    using SyncRollbackPage::SyncRollbackPage;
+
+protected:
+    void didMount() override {}
+};
+
+class AccessFixture;
+
+struct Screen {
+    const char *name;
+    QStringList languages;
+    // Shows the screen in the language and gives the item whose controls Tab must reach.
+    std::function<QQuickItem *(AccessFixture &, const QString &language)> open;
+    // Names that are the same words in both languages (proper names, numbers).
+    QStringList sameInBothLanguages = {};
+    ui::WalkOptions walk = {};
+};
+
+class AccessFixture : public ui::Harness {
+public:
+    void SetUp() override {
+        ui::Harness::SetUp();
+        ui::activateAccessibility();
+        ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+        adminToken = server.signIn("admin");
+        context(server.baseUrl());
+    }
+    void TearDown() override {
+        if (m_pending) app().dialogs().answer(QString());
+        ui::Harness::TearDown();
+        EXPECT_TRUE(server.stop()) << server.errorString().toStdString();
+    }
+
+    using ui::Harness::waitFor;
+    AppContext &app() { return context().context(); }
+    QQuickItem *named(const QString &name) { return item(name); }
+    bool focusOn(const QString &name) {
+        QQuickItem *it = m_window ? m_window->activeFocusItem() : nullptr;
+        return it && it->objectName() == name;
+    }
+
+    // The window on route with the user signed in, or, when it shows already, that route again.
+    void home(const QVariantMap &user, const QString &route, std::optional<QString> token = QStringLiteral("token-1")) {
+        app().userProvider().setUser(user, token);
+        if (!m_window) {
+            start(route);
+        } else {
+            const QPointer<QQuickItem> before = pageItem();
+            app().navigator().replaceAllNamed(route);
+            EXPECT_TRUE(waitFor([&] { return pageItem() != before; }));
+        }
+        EXPECT_TRUE(waitFor([&] { return pageItem() != nullptr && app().navigator().depth() > 0; }));
+    }
+    QQuickItem *page(const QString &objectName) {
+        EXPECT_TRUE(waitFor([&] { return pageItem() && pageItem()->objectName() == objectName; }))
+            << "the view " << objectName.toStdString() << " shows";
+        return pageItem();
+    }
+    // The content of the popup that holds the named item.
+    QQuickItem *popupHolding(const QString &name) {
+        QQuickItem *it = item(name);
+        while (it && !QByteArray(it->metaObject()->className()).contains("PopupItem"))
+            it = it->parentItem();
+        return it;
+    }
+    // A dialog of the page on top, as its flow would show it.
+    QQuickItem *dialog(DialogSpec spec) {
+        m_pending.emplace(app().dialogs().show(StillShown(*app().navigator().currentPage()), std::move(spec)));
+        EXPECT_TRUE(waitFor([&] {
+            return popupHolding("dialogTitle") && m_window->activeFocusItem() &&
+                   popupHolding("dialogTitle")->isAncestorOf(m_window->activeFocusItem());
+        }));
+        return popupHolding("dialogTitle");
+    }
+    void storeLessons() {
+        QList<QVariantMap> rows;
+        for (qint64 id : {101, 102})
+            rows << QVariantMap{{"idonserver", id},
+                                {"lessonsubject", "Mathematics"},
+                                {"daynr", qint64(1)},
+                                {"lessonpartnr", id - 100},
+                                {"html", "<h2>Mathematics</h2><p>Equations balance like a scale.</p>"},
+                                {"studentgrade", "10"},
+                                {"userid", qint64(4)},
+                                {"pagetype", "lesson"},
+                                {"chapter_name", "Algebra"},
+                                {"section_name", "Equations"}};
+        app().database().batchUpsertLessons(rows);
+    }
+    void storeQuestions() {
+        app().database().database().exec(
+            "INSERT OR IGNORE INTO lessonslocal (idonserver, lessonsubject, studentgrade, pagetype, lessonquestion, "
+            "optiontexta, optiontextb, optiontextc, optiontextd, correctanswer, preferredlanguage) VALUES "
+            "(901, 'Mathematics', '10', 'mcq', 'What is 2 + 2?', '4', '5', '6', '7', 'A', 'English'), "
+            "(902, 'Mathematics', '10', 'mcq', 'What is 3 + 3?', '6', '5', '4', '7', 'A', 'English')");
+    }
+    QVariantMap record(int id) {
+        const DevServer::Reply reply = server.http("GET", "/wp-json/quelto/v1/users/" + QString::number(id), {},
+                                                   {{"Authorization", "Bearer " + adminToken}});
+        EXPECT_EQ(reply.status, 200);
+        return QJsonDocument::fromJson(reply.body).object().toVariantMap();
+    }
+    QQuickWindow *window() { return m_window; }
+
+    DevServer server;
+    QByteArray adminToken;
+
+private:
+    std::optional<QCoro::Task<QString>> m_pending;
+};
+
+class KeyboardAccess : public AccessFixture, public ::testing::WithParamInterface<Screen> {};
+
+const Screen kScreens[] = {
+    {"SignIn",
+     {kAfrikaans},
+     [](AccessFixture &t, const QString &) {
+         t.home({}, routes::kLogin, std::nullopt);
+         return t.page("loginScreen");
+     }},
+    {"StartUp",
+     {kEnglish, kAfrikaans},
+     [](AccessFixture &t, const QString &language) {
+         t.home(learner(language), routes::kLogin);
+         t.app().navigator().replaceAll(makePage<StillStartup>(t.app()));
+         return t.page("startupScreen");
+     }},
+    {"Dashboard",
+     {kEnglish, kAfrikaans},
+     [](AccessFixture &t, const QString &language) {
+         t.home(learner(language), routes::kDashboard);
+         EXPECT_TRUE(t.waitFor([&] { return t.focusOn("card0"); }));
+         return t.page("dashboard");
+     },
+     {"Download"}},
+    {"DashboardWithLessons",
+     {kEnglish, kAfrikaans},
+     [](AccessFixture &t, const QString &language) {
+         t.storeLessons();
+         t.home(learner(language), routes::kDashboard);
+         EXPECT_TRUE(t.waitFor([&] { return t.named("continueCard") && t.named("continueCard")->isVisible(); }));
+         return t.page("dashboard");
+     },
+     {"Download"}},
+    {"Download",
+     {kEnglish, kAfrikaans},
+     [](AccessFixture &t, const QString &language) {
+         // Without a session the download stops at its message and its OK.
+         t.home(learner(language), routes::kDashboard, std::nullopt);
+         t.app().navigator().push(makePage<LessonsSyncPage>(t.app()));
+         EXPECT_TRUE(
+             t.waitFor([&] { return t.named("lessonsSyncOkButton") && t.named("lessonsSyncOkButton")->isVisible(); }));
+         return t.page("lessonsSyncScreen");
+     },
+     {"OK"}},
+    {"SyncRollback",
+     {kEnglish, kAfrikaans},
+     [](AccessFixture &t, const QString &language) {
+         t.home(learner(language), routes::kDashboard);
+         t.app().navigator().replaceAll(makePage<StillRollback>(t.app(), QStringLiteral("Fetch error")));
+         return t.page("syncRollbackScreen");
+     }},
+    {"SyncRollbackDialog",
+     {kEnglish, kAfrikaans},
+     [](AccessFixture &t, const QString &language) {
+         t.home(learner(language), routes::kDashboard);
+         t.app().navigator().replaceAll(makePage<StillRollback>(t.app(), QStringLiteral("Fetch error")));
+         t.page("syncRollbackScreen");
+         return t.dialog(SyncRollbackPage::syncFailedDialog(QStringLiteral("Fetch error"), language == kAfrikaans));
+     },
+     {"OK"}},
+    {"SignOutQuestion",
+     {kEnglish, kAfrikaans},
+     [](AccessFixture &t, const QString &language) {
+         t.home(learner(language), routes::kDashboard);
+         EXPECT_TRUE(t.waitFor([&] { return t.focusOn("card0"); }));
+         t.named("card3")->forceActiveFocus(Qt::TabFocusReason);
+         QTest::keyClick(t.window(), Qt::Key_Return);
+         EXPECT_TRUE(t.waitFor([&] { return t.focusOn("dialogButton_no"); }));
+         return t.popupHolding("dialogTitle");
+     }},
+    {"McqReview",
+     {kEnglish, kAfrikaans},
+     [](AccessFixture &t, const QString &language) {
+         t.storeQuestions();
+         t.home(learner(language), routes::kDashboard);
+         t.app().navigator().pushNamed(routes::kMcqReview, QStringLiteral("Mathematics"));
+         return t.page("mcqReviewScreen");
+     },
+     {"4", "5", "6", "7"}},
+    {"ExamUpload",
+     {kEnglish, kAfrikaans},
+     [](AccessFixture &t, const QString &language) {
+         t.app().dialogs().setScriptedAnswerer([](const DialogSpec &) { return QString(); });
+         t.home(learner(language), routes::kDashboard);
+         t.app().navigator().pushNamed(routes::kExamUpload, QStringLiteral("token-1"));
+         return t.page("examUploadScreen");
+     }},
+    {"UploadSignIn",
+     {kEnglish, kAfrikaans},
+     [](AccessFixture &t, const QString &language) {
+         t.home(learner(language), routes::kDashboard);
+         EXPECT_TRUE(t.waitFor([&] { return t.focusOn("card0"); }));
+         t.named("card1")->forceActiveFocus(Qt::TabFocusReason);
+         QTest::keyClick(t.window(), Qt::Key_Return);
+         EXPECT_TRUE(t.waitFor([&] { return t.focusOn("uploadSignInUsername"); }));
+         return t.popupHolding("uploadSignInUsername");
+     }},
+    {"ReaderContents",
+     {kEnglish, kAfrikaans},
+     [](AccessFixture &t, const QString &language) {
+         t.storeLessons();
+         t.home(learner(language), routes::kDashboard);
+         t.app().navigator().pushNamed(routes::kReader, QString());
+         EXPECT_TRUE(t.waitFor([&] {
+             QQuickItem *it = t.window()->activeFocusItem();
+             return it && it->objectName().startsWith("readerRow_");
+         }));
+         return t.page("reader");
+     },
+     {"Mathematics", "Geography", "Algebra", "Equations"}},
+    {"ReaderLesson",
+     {kEnglish, kAfrikaans},
+     [](AccessFixture &t, const QString &language) {
+         t.storeLessons();
+         t.home(learner(language), routes::kDashboard);
+         t.app().navigator().pushNamed(routes::kReader, QStringLiteral("101"));
+         EXPECT_TRUE(t.waitFor([&] { return t.focusOn("readerKeys"); }));
+         return t.page("reader");
+     }},
+    {"AdminDashboard",
+     {kEnglish},
+     [](AccessFixture &t, const QString &) {
+         t.home(kAdmin, routes::kAdmin, QString::fromLatin1(t.adminToken));
+         return t.page("adminDashboard");
+     }},
+    {"CreateProfile",
+     {kEnglish},
+     [](AccessFixture &t, const QString &) {
+         t.home(kAdmin, routes::kAdmin, QString::fromLatin1(t.adminToken));
+         auto create = makePage<CreateNewProfilePage>(t.app());
+         t.app().navigator().push(create);
+         create->subjects().setChoices({.language = "English", .grade = "10"});
+         return t.page("createProfilePage");
+     }},
+    {"UsersList",
+     {kEnglish},
+     [](AccessFixture &t, const QString &) {
+         t.home(kAdmin, routes::kAdmin, QString::fromLatin1(t.adminToken));
+         t.app().navigator().push(makePage<UsersListPage>(t.app()));
+         EXPECT_TRUE(t.waitFor([&] {
+             auto *list = t.app().navigator().top<UsersListPage>();
+             return t.focusOn("searchField") && list && !list->loading();
+         }));
+         return t.page("usersListPage");
+     }},
+    {"ManageUserProfile",
+     {kEnglish},
+     [](AccessFixture &t, const QString &) {
+         t.home(kAdmin, routes::kAdmin, QString::fromLatin1(t.adminToken));
+         t.app().navigator().push(makePage<ManageUserProfilePage>(t.app(), t.record(4)));
+         EXPECT_TRUE(t.waitFor([&] { return t.named("lockButton") != nullptr; }));
+         return t.page("manageProfilePage");
+     }},
+    {"UpdateProfile",
+     {kEnglish},
+     [](AccessFixture &t, const QString &) {
+         t.home(kAdmin, routes::kAdmin, QString::fromLatin1(t.adminToken));
+         t.app().navigator().push(makePage<ManageUserProfilePage>(t.app(), t.record(4)));
+         t.app().navigator().push(makePage<AdminUpdateUserProfile>(t.app(), t.record(4)));
+         EXPECT_TRUE(t.waitFor([&] { return t.named("updateFirstNameInput") != nullptr; }));
+         return t.page("updateProfilePage");
+     }},
+};
+
+TEST_P(KeyboardAccess, TabReachesEveryControlWithAVisibleFocusAndANameInTheScreensLanguage) {
+    const Screen &screen = GetParam();
+    QHash<QString, QString> named[2];
+    for (int l = 0; l < screen.languages.size(); ++l) {
+        SCOPED_TRACE(screen.languages[l].toStdString());
+        QQuickItem *root = screen.open(*this, screen.languages[l]);
+        ASSERT_NE(root, nullptr);
+        for (const ui::TabStop &stop : ui::walkTabChain(m_window, root, screen.walk))
+            named[l].insert(stop.path, stop.name);
+    }
+    if (screen.languages.size() < 2) return;
+    // The same stop in the other language has another name, unless the words are the same.
+    for (auto it = named[0].cbegin(); it != named[0].cend(); ++it) {
+        const QString other = named[1].value(it.key());
+        if (!named[1].contains(it.key()) || screen.sameInBothLanguages.contains(it.value())) continue;
+        EXPECT_NE(other, it.value()) << it.key().toStdString() << " keeps its " << screen.languages[0].toStdString()
+                                     << " name in " << screen.languages[1].toStdString();
+    }
+}
+
+// The message bar offers nothing to operate; a screen reader announces it as an alert with its text.
+TEST_F(AccessFixture, TheMessageBarIsAnAlertNamedByItsMessage) {
+    home(learner(kAfrikaans), routes::kDashboard);
+    const QString message = QStringLiteral("Geen internetverbinding nie");
+    app().toasts().show(message, QStringLiteral("error"));
+    ASSERT_TRUE(waitFor([&] { return item("toastBar") && item("toastBar")->isVisible(); }));
+    EXPECT_EQ(ui::accessibleRole(item("toastBar")), QAccessible::AlertMessage);
+    EXPECT_EQ(ui::accessibleName(item("toastBar")), message);
+    app().toasts().hide();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, KeyboardAccess, ::testing::ValuesIn(kScreens),
+                         [](const ::testing::TestParamInfo<Screen> &info) { return std::string(info.param.name); });
+
+} // namespace
