@@ -155,7 +155,7 @@ Rectangle {
                         text: "Kontak ZUV"
                         Accessible.name: text
                         font.family: "Lato"
-                        focusPolicy: Qt.StrongFocus
+                        focusPolicy: Qt.TabFocus
                         onClicked: root.controller.launchWhatsApp()
                         FocusRing { shown: parent.visualFocus }
                     }
@@ -169,7 +169,7 @@ Rectangle {
                         text: "Stel Data Terug"
                         Accessible.name: text
                         font.family: "Lato"
-                        focusPolicy: Qt.StrongFocus
+                        focusPolicy: Qt.TabFocus
                         Material.foreground: "#DC2626"
                         onClicked: root.controller.handleReset()
                         FocusRing { shown: parent.visualFocus }

@@ -77,7 +77,12 @@ public:
         context(server.baseUrl());
     }
     void TearDown() override {
-        if (m_pending) app().dialogs().answer(QString());
+        if (m_pending) {
+            // The dialog's flow ends, and lets go of its page, while the services it used still exist.
+            app().dialogs().answer(QString());
+            EXPECT_TRUE(waitFor([&] { return m_pending->isReady(); }));
+            m_pending.reset();
+        }
         ui::Harness::TearDown();
         EXPECT_TRUE(server.stop()) << server.errorString().toStdString();
     }
