@@ -29,7 +29,7 @@ ColumnLayout {
 
     // The grey of a read-only field: readable, yet plainly not for typing.
     readonly property color readOnlyFill: Theme.shade("#E0E0E0", "#3A3A3A")
-    readonly property color readOnlyText: Theme.shade("#757575", "#9E9E9E")
+    readonly property color readOnlyText: Theme.shade("#616161", "#B0B0B0")
     readonly property color errorColour: Theme.shade(Theme.destructive, Theme.error)
     readonly property bool failing: errorText !== "" || message !== ""
 

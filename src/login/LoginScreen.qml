@@ -170,7 +170,7 @@ Rectangle {
                         Accessible.name: text
                         font.family: "Lato"
                         focusPolicy: Qt.TabFocus
-                        Material.foreground: "#DC2626"
+                        Material.foreground: Theme.destructive
                         onClicked: root.controller.handleReset()
                         FocusRing { shown: parent.visualFocus }
                     }

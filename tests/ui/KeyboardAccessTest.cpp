@@ -79,7 +79,7 @@ public:
     void TearDown() override {
         if (m_pending) {
             // The dialog's flow ends, and lets go of its page, while the services it used still exist.
-            app().dialogs().answer(QString());
+            app().dialogs().answer(m_pendingAnswer);
             EXPECT_TRUE(waitFor([&] { return m_pending->isReady(); }));
             m_pending.reset();
         }
@@ -121,6 +121,7 @@ public:
     }
     // A dialog of the page on top, as its flow would show it.
     QQuickItem *dialog(DialogSpec spec) {
+        m_pendingAnswer = spec.buttons.isEmpty() ? QString() : spec.buttons.constFirst().id;
         m_pending.emplace(app().dialogs().show(StillShown(*app().navigator().currentPage()), std::move(spec)));
         EXPECT_TRUE(waitFor([&] {
             return popupHolding("dialogTitle") && m_window->activeFocusItem() &&
@@ -163,6 +164,7 @@ public:
 
 private:
     std::optional<QCoro::Task<QString>> m_pending;
+    QString m_pendingAnswer; // a button of the pending dialog, which closes it
 };
 
 class KeyboardAccess : public AccessFixture, public ::testing::WithParamInterface<Screen> {};

@@ -93,11 +93,12 @@ TEST_F(StartupView, SpinnerPaintsThreeQuartersOfARingInTheThemeColour) {
         QPainter painter(&image);
         arc->paint(&painter);
         painter.end();
-        // Points on the ring's centre line (radius 87.5 around the centre), by clock angle.
-        const auto onRing = [&](qreal degreesClockwiseFromThree) {
+        // Points at a radius around the centre, by clock angle; the stroke's centre line is at 87.5.
+        const auto at = [&](qreal degreesClockwiseFromThree, qreal radius) {
             const qreal a = qDegreesToRadians(degreesClockwiseFromThree);
-            return image.pixelColor(qRound(90 + 87.5 * qCos(a)), qRound(90 + 87.5 * qSin(a)));
+            return image.pixelColor(qRound(90 + radius * qCos(a)), qRound(90 + radius * qSin(a)));
         };
+        const auto onRing = [&](qreal degrees) { return at(degrees, 87.5); };
         for (const qreal angle : {1.0, 45.0, 90.0, 180.0, 225.0, 269.0}) {
             SCOPED_TRACE(angle);
             EXPECT_EQ(onRing(angle).rgb(), expected.rgb());
@@ -106,6 +107,14 @@ TEST_F(StartupView, SpinnerPaintsThreeQuartersOfARingInTheThemeColour) {
         for (const qreal angle : {300.0, 315.0, 330.0})
             EXPECT_EQ(onRing(angle).alpha(), 0) << angle;
         EXPECT_EQ(image.pixelColor(90, 90).alpha(), 0);
+        // The stroke is 5 wide: counted straight down and straight left from the centre.
+        int down = 0, left = 0;
+        for (int step = 0; step < 90; ++step) {
+            down += image.pixelColor(90, 90 + step).alpha() >= 128;
+            left += image.pixelColor(89 - step, 90).alpha() >= 128;
+        }
+        EXPECT_NEAR(down, 5, 1);
+        EXPECT_NEAR(left, 5, 1);
     }
 }
 
