@@ -277,7 +277,7 @@ Rectangle {
                                     Layout.fillWidth: true
                                     text: card.username
                                     textFormat: Text.PlainText
-                                    elide: Text.ElideRight
+                                    wrapMode: Text.Wrap
                                     color: Theme.adminAccent
                                     font.family: "Lato"
                                     font.pixelSize: 18
@@ -290,7 +290,7 @@ Rectangle {
                                     visible: card.fullName.length > 0
                                     text: card.fullName
                                     textFormat: Text.PlainText
-                                    elide: Text.ElideRight
+                                    wrapMode: Text.Wrap
                                     color: Theme.adminText
                                     font.family: "Lato"
                                     font.pixelSize: 16
@@ -303,7 +303,7 @@ Rectangle {
                                         Layout.fillWidth: true
                                         text: card.grade
                                         textFormat: Text.PlainText
-                                        elide: Text.ElideRight
+                                        wrapMode: Text.Wrap
                                         color: Theme.adminMutedText
                                         font.family: "Lato"
                                         font.pixelSize: 14

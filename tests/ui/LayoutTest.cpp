@@ -237,6 +237,10 @@ protected:
         for (int id : {3, 11, 12}) {
             QJsonObject profile = kLongProfile;
             profile.insert("first_name", kLongProfile["first_name"].toString() + " " + QString::number(id));
+            // One whose full name is wider than the users list's widest card.
+            if (id == 12)
+                profile.insert("last_name", kLongProfile["last_name"].toString() +
+                                                " Steenkamp-de Villiers Magdalena Petronella Susanna");
             const auto reply = writeUser(id, profile);
             EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
         }
