@@ -40,20 +40,8 @@ QVariantMap learner(const QString &language) {
 const QVariantMap kAdmin{{"user_id", qint64(1)}, {"username", "admin"}, {"first_name", "Ada"}, {"role", "um_admin"}};
 
 // Screens that stay as they are shown, without running their sequence.
-class StillStartup : public StartupLoadingPage {
-public:
-    using StartupLoadingPage::StartupLoadingPage;
-
-protected:
-    void didMount() override {}
-};
-class StillRollback : public SyncRollbackPage {
-public:
-    using SyncRollbackPage::SyncRollbackPage;
-
-protected:
-    void didMount() override {}
-};
+using StillStartup = ui::Still<StartupLoadingPage>;
+using StillRollback = ui::Still<SyncRollbackPage>;
 
 class AccessFixture;
 

@@ -194,29 +194,11 @@ QString geometry(QQuickItem *item) {
 }
 
 // The download, still: its run is not started, so a test sets what it shows.
-class StillDownload : public LessonsSyncPage {
-public:
-    using LessonsSyncPage::LessonsSyncPage;
+using StillDownload = ui::Still<LessonsSyncPage>;
 
-protected:
-    void didMount() override {}
-};
+using StillRollback = ui::Still<SyncRollbackPage>;
 
-class StillRollback : public SyncRollbackPage {
-public:
-    using SyncRollbackPage::SyncRollbackPage;
-
-protected:
-    void didMount() override {}
-};
-
-class StillStartup : public StartupLoadingPage {
-public:
-    using StartupLoadingPage::StartupLoadingPage;
-
-protected:
-    void didMount() override {}
-};
+using StillStartup = ui::Still<StartupLoadingPage>;
 
 class Layout : public ui::Harness {
 protected:

@@ -16,13 +16,7 @@
 namespace {
 
 // The start-up screen without its sequence, so it stays while the test looks at it.
-class StillStartup : public StartupLoadingPage {
-public:
-    using StartupLoadingPage::StartupLoadingPage;
-
-protected:
-    void didMount() override {}
-};
+using StillStartup = ui::Still<StartupLoadingPage>;
 
 class StartupView : public ui::Harness {
 protected:

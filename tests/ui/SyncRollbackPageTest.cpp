@@ -18,13 +18,7 @@ namespace {
 const QString kMessage = QStringLiteral("Fetch error: Exception: <b>Server</b> error 500");
 
 // The recovery screen without its automatic start, so it stays while the test looks at it.
-class StillRollback : public SyncRollbackPage {
-public:
-    using SyncRollbackPage::SyncRollbackPage;
-
-protected:
-    void didMount() override {}
-};
+using StillRollback = ui::Still<SyncRollbackPage>;
 
 class RollbackView : public ui::Harness {
 protected:

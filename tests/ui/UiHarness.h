@@ -113,4 +113,13 @@ private:
     QtMessageHandler m_previous = nullptr;
 };
 
+// A page whose flow does not start when it shows, so a test sees it as it stands and sets what it shows.
+template <class PageType> class Still : public PageType {
+public:
+    using PageType::PageType;
+
+protected:
+    void didMount() override {}
+};
+
 } // namespace ui
