@@ -54,17 +54,6 @@ shot() { # name: the program's window as the user sees it
   timeout 10 import -window "$window" "$work/$1.png" || fail "no screenshot $1"
   [ -z "$shots" ] || cp "$work/$1.png" "$shots/$scenario-$1.png"
 }
-read_text() { # name: the words in a screenshot, light text on the dark theme turned black on white first
-  timeout 10 convert "$work/$1.png" -colorspace Gray -threshold 50% -negate "$work/$1-ocr.png" &&
-    timeout 20 tesseract "$work/$1-ocr.png" - --psm 11 2>/dev/null | tr '\n' ' '
-}
-text=""
-shows() { # name, words: the window shows the words (read again while a transition may still run)
-  local name=$1 words=$2
-  reads() { shot "$name" && text=$(read_text "$name") && [[ "$text" == *"$words"* ]]; }
-  wait_for 20 reads || reads
-}
-sanitizer_report() { grep -E 'ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:' "$1"; }
 sql() { timeout 10 sqlite3 -batch "$work/client/your_app_database.db" "$@"; }
 feed() { timeout 30 python3 "$here/lesson-feed.py" "$address" "$learner" "$password" "$@"; }
 control() { # method, path[, body]: the local server's control route

@@ -45,12 +45,6 @@ shot() { # name: the program's window as the user sees it
   timeout 10 import -window "$window" "$work/$1.png" || fail "no screenshot $1"
   [ -z "$shots" ] || cp "$work/$1.png" "$shots/"
 }
-read_text() { # name: the words in a screenshot. Light text on the dark theme a first run shows becomes black
-  # on white first, which the OCR reads reliably.
-  timeout 10 convert "$work/$1.png" -colorspace Gray -threshold 50% -negate "$work/$1-ocr.png" &&
-    timeout 20 tesseract "$work/$1-ocr.png" - --psm 11 2>/dev/null | tr '\n' ' '
-}
-sanitizer_report() { grep -E 'ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:' "$1"; }
 
 # The virtual display picks a free display number itself and writes it once it accepts clients.
 start_virtual_display

@@ -11,8 +11,8 @@
 # Every wait is bounded; whatever the script started is stopped by process id on every exit.
 # The bounds add up to at most 420 s, below the ctest time-out of 450 s: display 10, bus 10, secret
 # store 20 + 5, server 20 + its stop 20; three runs of the program, each: window 40, screens 20 + 20,
-# four xdotool calls 40, a screen read 20 + one last try of 20, closing 10, exit 20; the database
-# reads 10; the clean-up 25.
+# four xdotool calls 40, a screen read 30 + the reading under way when it ends, closing 10, exit 20;
+# the database reads 10; the clean-up 25.
 set -u
 client_bin=$1 server_bin=$2
 here=$(cd "$(dirname "$0")" && pwd)
@@ -48,11 +48,6 @@ shot() { # name: the program's window as the user sees it
   timeout 10 import -window "$window" "$work/$1.png" || fail "no screenshot $1"
   [ -z "$shots" ] || cp "$work/$1.png" "$shots/"
 }
-read_text() { # name: the words in a screenshot, light text on the dark theme turned black on white first
-  timeout 10 convert "$work/$1.png" -colorspace Gray -threshold 50% -negate "$work/$1-ocr.png" &&
-    timeout 20 tesseract "$work/$1-ocr.png" - --psm 11 2>/dev/null | tr '\n' ' '
-}
-sanitizer_report() { grep -E 'ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:' "$1"; }
 sql() { timeout 10 sqlite3 -batch "$work/client/your_app_database.db" "$@"; }
 
 # Mesa unloads its software driver before the leak check runs at exit; kept loaded, the leak check
@@ -76,12 +71,6 @@ close_client() { # as a user closes the window; the program ends by itself, clea
   ! sanitizer_report "$work/client$run.err" || fail "run $run: a sanitizer report from the program"
   [ "$rc" = 0 ] || fail "run $run: the program ended with exit code $rc"
   ! grep -E 'qrc:/.*(Error|Unable|Cannot|TypeError|ReferenceError)' "$work/client$run.err" || fail "run $run: QML warnings"
-}
-text=""
-shows() { # name, words: the window shows the words (read again while a transition may still run)
-  local name=$1 words=$2
-  reads() { shot "$name" && text=$(read_text "$name") && [[ "$text" == *"$words"* ]]; }
-  wait_for 20 reads || reads
 }
 
 start_virtual_display
@@ -125,7 +114,7 @@ start_client
 await_line 20 "StartupLoadingPage: Token found in secure storage." "run 2: the stored token was not found"
 await_line 20 "zuv1: showing dashboard/DashboardPage.qml" "run 2: the dashboard did not show"
 # The greeting's two lines: "Welkom," over her first name.
-{ shows dashboard "Welkom," && [[ "$text" == *"Welkom,"*"Anna"* ]]; } || fail "run 2: the window does not show the dashboard's greeting; it reads: $text"
+shows dashboard "Welkom," "Anna" || fail "run 2: the window does not show the dashboard's greeting; it reads: $text"
 close_client
 for line in "StartupLoadingPage: Recovery needed for page: lessons_sync_page, lessonsToDownload: true" \
   "StartupLoadingPage: Lessons rolled back. 3 records deleted." \
@@ -143,9 +132,8 @@ marker=$(sql "SELECT page_name FROM sync_recovery")
 sql "UPDATE sync_recovery SET page_name = 'half_written_page'" || fail "could not set an unknown marker"
 start_client
 await_line 20 "StartupLoadingPage: Silent recovery failed" "run 3: the recovery did not fail"
-shows dialog "Recovery failed" || fail "run 3: the window does not show the recovery-failed dialog; it reads: $text"
-[[ "$text" == *"ZUV om die"* ]] ||
-  fail "run 3: the dialog's second paragraph is not shown; it reads: $text"
+shows dialog "Recovery failed" "ZUV om die" ||
+  fail "run 3: the window does not show the recovery-failed dialog with both its paragraphs; it reads: $text"
 x key Return || fail "pressing Enter"
 await_line 20 "zuv1: showing login/LoginScreen.qml" "run 3: OK did not lead to the sign-in screen"
 logged "StartupLoadingPage: Silent recovery failed - blocking app startup" || fail "run 3: the start was not blocked"

@@ -41,31 +41,6 @@ shot() { # name: the window as the user sees it
   timeout 10 import -window "$window" "$work/$1.png" || fail "$who: no screenshot $1"
   [ -z "$shots" ] || cp "$work/$1.png" "$shots/"
 }
-read_text() { # name: the words in a screenshot, light text on the dark theme turned black on white first;
-  # white text on a light button needs a higher threshold, set by threshold=85 before the call, and
-  # small grey text reads whole only enlarged, by scale=200
-  timeout 10 convert "$work/$1.png" -colorspace Gray -resize "${scale:-100}%" -threshold "${threshold:-50}%" \
-    -negate "$work/$1-ocr.png" &&
-    timeout 20 tesseract "$work/$1-ocr.png" - --psm 11 2>/dev/null | tr '\n' ' '
-}
-text=""
-shows() { # name, words...: the window shows all the words, and none of those written !word (read again
-  # while a transition or the handling of typed keys may still run)
-  local name=$1; shift
-  reads() {
-    shot "$name" && text=$(read_text "$name") || return 1
-    local word
-    for word in "$@"; do
-      if [[ "$word" == !* ]]; then
-        [[ "$text" != *"${word#!}"* ]] || return 1
-      else
-        [[ "$text" == *"$word"* ]] || return 1
-      fi
-    done
-  }
-  wait_for "$(budget 30)" reads "$@"
-}
-sanitizer_report() { grep -E 'ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:' "$1"; }
 
 # Mesa unloads its software driver before the leak check runs at exit; kept loaded, the leak check
 # sees the program as it ran.

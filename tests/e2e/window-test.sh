@@ -18,3 +18,36 @@ start_local_server() {
   wait_for "${1:-20}" grep -qs '^listening on ' "$work/server.out" || fail "the local server did not start"
   address=$(sed -n 's/^listening on //p' "$work/server.out" | head -n 1)
 }
+
+# The bound of the next wait; a run with an overall deadline (two-programs.sh) cuts it to what is left.
+budget() { echo "$1"; }
+
+read_text() { # name: the words in a screenshot, light text on the dark theme turned black on white first;
+  # white text on a light button needs a higher threshold, set by threshold=85 before the call, and
+  # small grey text reads whole only enlarged, by scale=200
+  timeout 10 convert "$work/$1.png" -colorspace Gray -resize "${scale:-100}%" -threshold "${threshold:-50}%" \
+    -negate "$work/$1-ocr.png" &&
+    timeout 20 tesseract "$work/$1-ocr.png" - --psm 11 2>/dev/null | tr '\n' ' '
+}
+
+# shows name word...: the window shows all the words in one reading, and none of those written !word.
+# It reads again while a transition or the handling of typed keys may still run, since a dialog
+# fading in reads its title before its smaller text. The last reading is left in $text.
+text=""
+shows() {
+  local name=$1; shift
+  reads() {
+    shot "$name" && text=$(read_text "$name") || return 1
+    local word
+    for word in "$@"; do
+      if [[ "$word" == !* ]]; then
+        [[ "$text" != *"${word#!}"* ]] || return 1
+      else
+        [[ "$text" == *"$word"* ]] || return 1
+      fi
+    done
+  }
+  wait_for "$(budget 30)" reads "$@"
+}
+
+sanitizer_report() { grep -E 'ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:' "$1"; }
