@@ -16,13 +16,10 @@
 set -u
 client_bin=$1 server_bin=$2 artefacts=$3
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-mkdir -m 700 "$work/home"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data"
 rm -rf "$artefacts" && mkdir -p "$artefacts" || { echo "FAILED: no artefact folder $artefacts"; exit 1; }
 shots=$artefacts # every screenshot is copied there under its own name; the last of a name stays
-. "$here/../../scripts/private-session.sh" # stop, wait_for, start_private_session
-. "$here/window-test.sh" # start_virtual_display, start_local_server
+. "$here/window-test.sh" # work, shots, stop, wait_for, exited, x, start_private_session,
+# start_virtual_display, start_local_server, shows, read_text, sanitizer_report
 . "$here/two-programs.sh" # cleanup, budget, key, type_text, shows, start_client, sign_in, close_client,
 # sql, quoted, await_dashboard, open_review, exam_rows, keep_questions, control
 

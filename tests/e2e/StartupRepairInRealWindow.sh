@@ -16,38 +16,10 @@
 set -u
 client_bin=$1 server_bin=$2
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-mkdir -m 700 "$work/home"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data"
-shots=${ZUV_E2E_SHOTS:-}   # a folder to keep the screenshots in, for a look by eye
-. "$here/../../scripts/private-session.sh" # stop, wait_for, start_private_session
-. "$here/window-test.sh" # start_virtual_display, start_local_server
-xvfb="" bus="" keyring="" server="" client=""
-run=0 window=""
-
-cleanup() {
-  stop "$client"; stop "$server"; stop "$keyring"; stop "$bus"; stop "$xvfb"
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-show_logs() {
-  for f in "client$run.err" server.err keyring.err; do
-    [ -s "$work/$f" ] && { echo "--- $f"; tail -40 "$work/$f"; }
-  done
-}
-fail() { echo "FAILED: $*"; show_logs; exit 1; }
-exited() { ! kill -0 "$1" 2>/dev/null; }
-logged() { grep -qxF "$1" "$work/client$run.err" 2>/dev/null; }
-logged_or_gone() { logged "$1" || exited "$client"; }
-await_line() { # seconds, line, what failed: waits for a line of the program's log while the program runs
-  wait_for "$1" logged_or_gone "$2" && logged "$2" || fail "$3"
-}
-x() { timeout 10 xdotool "$@"; }
-shot() { # name: the program's window as the user sees it
-  timeout 10 import -window "$window" "$work/$1.png" || fail "no screenshot $1"
-  [ -z "$shots" ] || cp "$work/$1.png" "$shots/"
-}
+. "$here/window-test.sh" # work, shots, stop, wait_for, exited, x, start_private_session,
+# start_virtual_display, start_local_server, shows, read_text, sanitizer_report
+. "$here/one-program.sh" # cleanup, fail, logged, await_line, shot
+run=0
 sql() { timeout 10 sqlite3 -batch "$work/client/your_app_database.db" "$@"; }
 
 # Mesa unloads its software driver before the leak check runs at exit; kept loaded, the leak check

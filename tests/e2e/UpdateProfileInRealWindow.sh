@@ -12,12 +12,8 @@
 set -u
 client_bin=$1 server_bin=$2
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-mkdir -m 700 "$work/home"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data"
-shots=${ZUV_E2E_SHOTS:-}   # a folder to keep the screenshots in, for a look by eye
-. "$here/../../scripts/private-session.sh" # stop, wait_for, start_private_session
-. "$here/window-test.sh" # start_virtual_display, start_local_server
+. "$here/window-test.sh" # work, shots, stop, wait_for, exited, x, start_private_session,
+# start_virtual_display, start_local_server, shows, read_text, sanitizer_report
 . "$here/two-programs.sh" # cleanup, budget, key, type_text, shows, start_client, drive, sign_in, close_client
 
 # The server, read and written with the administrator's own token.

@@ -1,7 +1,7 @@
 # The run of a window test that drives two programs, each with its own session bus, secret store and
 # data folder, one window at a time: its clean-up, its time budget, and the helpers that wait for
 # log lines, press keys, read the window and start, drive and close a program. Sourced after
-# private-session.sh and window-test.sh, with $work, $here and $shots set.
+# window-test.sh.
 xvfb="" bus="" keyring="" bus2="" keyring2="" server="" admin="" learner=""
 # The whole run stops here, whatever is still to come, so the ctest time-out never has to.
 deadline=$((SECONDS + 420))
@@ -24,7 +24,6 @@ budget() { # seconds: the bound of the next wait, cut to what is left of the who
   [ "$left" -gt 0 ] || fail "the run took longer than its 420 s"
   echo $(($1 < left ? $1 : left))
 }
-exited() { ! kill -0 "$1" 2>/dev/null; }
 # The program whose window the next steps drive: its name (admin or learner), its process, its window.
 who="" pid="" window=""
 logged() { grep -qxF "$1" "$work/$who.err" 2>/dev/null; }
@@ -34,7 +33,6 @@ await_line() { # seconds, line, what failed [, how many times]: a line of the pr
   wait_for "$(budget "$1")" logged_times "${4:-1}" "$2" && [ "$(times_logged "$2")" -ge "${4:-1}" ] ||
     fail "$who: $3"
 }
-x() { timeout 10 xdotool "$@"; }
 key() { x key --delay 80 "$@" || fail "$who: pressing $*"; }
 type_text() { x type --delay "${type_delay:-30}" "$1" || fail "$who: typing $1"; }
 shot() { # name: the window as the user sees it

@@ -1,5 +1,15 @@
-# What the window tests share, sourced after scripts/private-session.sh (for wait_for) and after
-# each test defines fail(), work and server_bin.
+# What the window tests share, sourced first, with $here set: the work folder every test keeps its files
+# in (its own home and XDG folders included, so nothing it starts touches the real home), the private
+# session (stop, wait_for, start_private_session), the display, the local server and the reading of the
+# window. The functions that fail need the test's fail(); start_local_server needs server_bin.
+work=$(mktemp -d)
+mkdir -m 700 "$work/home"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data"
+shots=${shots:-${ZUV_E2E_SHOTS:-}} # a folder to keep the screenshots in, for a look by eye
+. "$here/../../scripts/private-session.sh"
+
+exited() { ! kill -0 "$1" 2>/dev/null; }
+x() { timeout 10 xdotool "$@"; }
 
 # A virtual display of the test's own, exported as DISPLAY; its process id in xvfb.
 start_virtual_display() {
