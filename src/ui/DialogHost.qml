@@ -296,7 +296,16 @@ Popup {
                 onClicked: host.detailsOpen = !host.detailsOpen
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
-                FocusRing { shown: detailsToggle.visualFocus }
+                // Tinted like the dialog's flat buttons, with the common focus ring (the style's own
+                // ripple draws its focus wave outside the dialog).
+                background: Rectangle {
+                    readonly property color tint: Theme.dialogTitle
+                    implicitHeight: 40
+                    radius: 8
+                    color: detailsToggle.down ? Qt.rgba(tint.r, tint.g, tint.b, 0.16)
+                         : detailsToggle.hovered ? Qt.rgba(tint.r, tint.g, tint.b, 0.08) : "transparent"
+                    FocusRing { shown: detailsToggle.visualFocus; baseRadius: 8 }
+                }
             }
             // Read-only, but a Tab stop, so the details can be selected and copied by keyboard.
             TextArea {
