@@ -80,17 +80,23 @@ FocusScope {
         }
     }
 
-    // Keeps the control with the keyboard focus in view inside the scrolling body.
+    // Keeps the control with the keyboard focus in view inside the scrolling body, and out from under
+    // the notification while one shows.
     readonly property Item focusedItem: Window.activeFocusItem
-    onFocusedItemChanged: {
-        for (const body of [simpleBody, advancedBody]) {
-            if (!body.visible || !focusedItem)
+    readonly property real notificationCover: notification.visible ? Math.max(0, notification.y + notification.height + 4 - body.y) : 0
+    onFocusedItemChanged: revealFocused()
+    onNotificationCoverChanged: revealFocused()
+    function revealFocused() {
+        for (const scroller of [simpleBody, advancedBody]) {
+            if (notificationCover === 0)
+                scroller.returnToBounds()
+            if (!scroller.visible || !focusedItem)
                 continue
             let item = focusedItem
-            while (item && item !== body.contentItem)
+            while (item && item !== scroller.contentItem)
                 item = item.parent
             if (item)
-                body.reveal(focusedItem)
+                scroller.reveal(focusedItem)
         }
     }
 
@@ -212,6 +218,7 @@ FocusScope {
         // Simple: the subject picker, the question card and room for the bottom bar.
         ScrollingBody {
             id: simpleBody
+            coveredTop: root.notificationCover
             objectName: "mcqSimpleBody"
             visible: root.bodyState === "simple"
 
@@ -234,6 +241,7 @@ FocusScope {
         // and Update.
         ScrollingBody {
             id: advancedBody
+            coveredTop: root.notificationCover
             objectName: "mcqAdvancedBody"
             visible: root.bodyState === "advanced"
 
@@ -300,6 +308,17 @@ FocusScope {
                         font.family: "Lato"
                         font.pixelSize: 16
                         color: root.textColour
+                        leftPadding: 12
+                        rightPadding: 12
+                        topPadding: 12
+                        bottomPadding: 12
+                        // Framed like the question's text below, its border stronger while it has the focus.
+                        background: Rectangle {
+                            radius: Theme.fieldRadius
+                            color: Theme.fieldFill
+                            border.width: tokenField.activeFocus ? Theme.fieldBorderFocusedWidth : 1
+                            border.color: tokenField.activeFocus ? Theme.fieldBorderFocused : Theme.fieldBorder
+                        }
                         Accessible.name: root.labels.adminToken || ""
                         text: root.controller ? root.controller.tokenFieldText : ""
                         onTextEdited: if (root.controller) root.controller.tokenFieldText = text
@@ -546,6 +565,7 @@ FocusScope {
 
     // --- The notification, over everything: 20 units from the sides, 80 from the top ---
     McqNotification {
+        id: notification
         x: 20
         y: 80
         z: 10
@@ -581,11 +601,15 @@ FocusScope {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
+        // The height at its top that the notification covers: room to scroll a control out from
+        // under it.
+        property real coveredTop: 0
+        topMargin: coveredTop
 
         function reveal(item) {
             const top = item.mapToItem(flick.contentItem, 0, 0).y
-            if (top < contentY)
-                contentY = Math.max(0, top - 12)
+            if (top < contentY + topMargin)
+                contentY = Math.max(-topMargin, top - 12 - topMargin)
             else if (top + item.height > contentY + height)
                 contentY = Math.max(0, Math.min(contentHeight - height, top + item.height - height + 12))
         }

@@ -134,7 +134,8 @@ Popup {
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             activeFocusOnTab: scrolls
-            Accessible.role: Accessible.Pane
+            // A Tab stop of its own: a screen reader announces it as the group of the dialog's details.
+            Accessible.role: Accessible.Grouping
             Accessible.name: host.dialogs.title
             ScrollBar.vertical: ScrollBar { policy: richScroller.scrolls ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
             function scrollBy(dy) {
@@ -281,15 +282,34 @@ Popup {
             visible: (host.dialogs.extra.detailsText || "").length > 0
             spacing: 8
             ItemDelegate {
+                id: detailsToggle
                 objectName: "dialogDetailsToggle"
                 Layout.fillWidth: true
                 text: (host.detailsOpen ? "▾ " : "▸ ") + (host.dialogs.extra.detailsLabel || "")
                 font.family: "Lato"
+                focusPolicy: Qt.StrongFocus
+                // Named by its label (the arrow only draws the state), pressed while the details show.
+                Accessible.role: Accessible.Button
+                Accessible.name: host.dialogs.extra.detailsLabel || ""
+                Accessible.checkable: true
+                Accessible.checked: host.detailsOpen
                 onClicked: host.detailsOpen = !host.detailsOpen
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
+                // Tinted like the dialog's flat buttons, with the common focus ring (the style's own
+                // ripple draws its focus wave outside the dialog).
+                background: Rectangle {
+                    readonly property color tint: Theme.dialogTitle
+                    implicitHeight: 40
+                    radius: 8
+                    color: detailsToggle.down ? Qt.rgba(tint.r, tint.g, tint.b, 0.16)
+                         : detailsToggle.hovered ? Qt.rgba(tint.r, tint.g, tint.b, 0.08) : "transparent"
+                    FocusRing { shown: detailsToggle.visualFocus; baseRadius: 8 }
+                }
             }
+            // Read-only, but a Tab stop, so the details can be selected and copied by keyboard.
             TextArea {
+                id: details
                 objectName: "dialogDetails"
                 Layout.fillWidth: true
                 visible: host.detailsOpen
@@ -301,7 +321,14 @@ Popup {
                 font.family: Theme.monoFamily
                 font.pixelSize: 12
                 color: Theme.dialogText
-                background: Rectangle { color: Theme.dialogDetailsBackground; radius: 6 }
+                Accessible.role: Accessible.EditableText
+                Accessible.name: host.dialogs.extra.detailsLabel || ""
+                Accessible.readOnly: true
+                background: Rectangle {
+                    color: Theme.dialogDetailsBackground
+                    radius: 6
+                    FocusRing { shown: details.activeFocus; baseRadius: 6 }
+                }
             }
         }
 

@@ -15,7 +15,9 @@
 #include "foundation/DialogService.h"
 #include "foundation/Routes.h"
 #include "foundation/ToastService.h"
+#include "login/LoginData.h"
 #include "login/LoginScreen.h"
+#include "mcq/McqReviewPage.h"
 #include "session/UserProvider.h"
 #include "startup/StartupLoadingPage.h"
 #include "sync/LessonsSyncPage.h"
@@ -42,6 +44,8 @@ const QVariantMap kAdmin{{"user_id", qint64(1)}, {"username", "admin"}, {"first_
 // Screens that stay as they are shown, without running their sequence.
 using StillStartup = ui::Still<StartupLoadingPage>;
 using StillRollback = ui::Still<SyncRollbackPage>;
+using StillLessonsSync = ui::Still<LessonsSyncPage>;
+using StillMcqReview = ui::Still<McqReviewPage>;
 
 class AccessFixture;
 
@@ -70,6 +74,12 @@ public:
             app().dialogs().answer(m_pendingAnswer);
             EXPECT_TRUE(waitFor([&] { return m_pending->isReady(); }));
             m_pending.reset();
+        }
+        if (m_window && app().loginData().isSigningIn()) {
+            // A sign-in waiting on its dialog ends with its screen while the context it uses still
+            // exists (it would resume after the context is gone otherwise).
+            app().navigator().replaceAll(makePage<StillStartup>(app()));
+            EXPECT_TRUE(waitFor([&] { return !app().loginData().isSigningIn(); }));
         }
         ui::Harness::TearDown();
         EXPECT_TRUE(server.stop()) << server.errorString().toStdString();
@@ -146,6 +156,49 @@ public:
         return QJsonDocument::fromJson(reply.body).object().toVariantMap();
     }
     QQuickWindow *window() { return m_window; }
+    TestClock &clock() { return context().clock(); }
+
+    // Presses key on the named control as a person would, after Tab brought them there.
+    void press(const QString &name, Qt::Key key = Qt::Key_Return) {
+        QQuickItem *it = item(name);
+        ASSERT_NE(it, nullptr) << name.toStdString();
+        it->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(m_window, key);
+    }
+    // The open dialog of the given title once its default button has the focus.
+    QQuickItem *shownDialog(const QString &title, int ms = 15000) {
+        EXPECT_TRUE(waitFor(
+            [&] {
+                QQuickItem *popup = popupHolding("dialogTitle");
+                return app().dialogs().isOpen() && app().dialogs().title() == title && popup &&
+                       m_window->activeFocusItem() && popup->isAncestorOf(m_window->activeFocusItem());
+            },
+            ms))
+            << "the dialog " << title.toStdString() << " shows";
+        return popupHolding("dialogTitle");
+    }
+    // The sign-in screen's own sign-in with these credentials, as the sign-in button starts it.
+    void signInAs(const QString &username, const QString &password = zuv::demo::kPassword) {
+        home({}, routes::kLogin, std::nullopt);
+        page("loginScreen");
+        app().loginData().setUsername(username);
+        app().loginData().setPassword(password);
+        press("signInButton", Qt::Key_Space);
+    }
+    // The create form filled in for a grade R learner, whose subjects need no choosing.
+    void fillCreateForm() {
+        home(kAdmin, routes::kAdmin, QString::fromLatin1(adminToken));
+        auto create = makePage<CreateNewProfilePage>(app());
+        app().navigator().push(create);
+        page("createProfilePage");
+        create->setZuvId("kid_walk");
+        create->setPassword("password-1");
+        create->setFirstName("Sipho");
+        create->setMiddleName("Lwazi");
+        create->setSurname("Nkosi");
+        create->setNickname("Sp");
+        create->subjects().setChoices({.language = "English", .grade = "R"});
+    }
 
     DevServer server;
     QByteArray adminToken;
@@ -215,6 +268,15 @@ const Screen kScreens[] = {
          return t.dialog(SyncRollbackPage::syncFailedDialog(QStringLiteral("Fetch error"), language == kAfrikaans));
      },
      {"OK"}},
+    {"SyncComplete",
+     {kEnglish, kAfrikaans},
+     [](AccessFixture &t, const QString &language) {
+         t.home(learner(language), routes::kDashboard);
+         t.app().navigator().push(makePage<StillLessonsSync>(t.app()));
+         t.page("lessonsSyncScreen");
+         return t.dialog(LessonsSyncPage::completionDialog(language == kAfrikaans));
+     },
+     {"OK"}},
     {"SignOutQuestion",
      {kEnglish, kAfrikaans},
      [](AccessFixture &t, const QString &language) {
@@ -234,14 +296,56 @@ const Screen kScreens[] = {
          return t.page("mcqReviewScreen");
      },
      {"4", "5", "6", "7"}},
+    {"McqReviewAdvanced",
+     {kEnglish, kAfrikaans},
+     [](AccessFixture &t, const QString &language) {
+         t.storeQuestions();
+         t.home(learner(language), routes::kDashboard);
+         t.app().navigator().pushNamed(routes::kMcqReview, QStringLiteral("Mathematics"));
+         t.page("mcqReviewScreen");
+         EXPECT_TRUE(t.waitFor([&] { return t.named("mcqKeepRound") && t.named("mcqKeepRound")->isVisible(); }));
+         t.press("mcqModeSwitch");
+         EXPECT_TRUE(t.waitFor([&] { return t.named("mcqTokenField") && t.named("mcqTokenField")->isVisible(); }));
+         return t.page("mcqReviewScreen");
+     },
+     // The administrator's own texts are English on both screens.
+     {"4", "5", "6", "7", "Admin Token", "Save token", "MCQ Content:", "Update MCQ"}},
+    {"McqNotification",
+     {kEnglish, kAfrikaans},
+     [](AccessFixture &t, const QString &language) {
+         t.storeQuestions();
+         t.home(learner(language), routes::kDashboard);
+         t.app().navigator().pushNamed(routes::kMcqReview, QStringLiteral("Mathematics"));
+         t.page("mcqReviewScreen");
+         EXPECT_TRUE(t.waitFor([&] { return t.named("mcqKeepRound") && t.named("mcqKeepRound")->isVisible(); }));
+         // Left on the first question says so; the notification stays until it is closed.
+         t.clock().holdSleeps(true);
+         QTest::keyClick(t.window(), Qt::Key_Left);
+         EXPECT_TRUE(t.waitFor(
+             [&] { return t.named("mcqNotificationClose") && t.named("mcqNotification")->opacity() > 0.99; }));
+         return t.page("mcqReviewScreen");
+     },
+     {"4", "5", "6", "7"}},
+    {"ExamComplete",
+     {kEnglish, kAfrikaans},
+     [](AccessFixture &t, const QString &language) {
+         t.home(learner(language), routes::kDashboard);
+         t.app().navigator().push(makePage<StillMcqReview>(t.app(), QStringLiteral("Mathematics")));
+         t.page("mcqReviewScreen");
+         return t.dialog(McqReviewPage::examCompleteDialog(language == kAfrikaans, QStringLiteral("Mathematics")));
+     },
+     {"OK"}},
     {"ExamUpload",
      {kEnglish, kAfrikaans},
      [](AccessFixture &t, const QString &language) {
-         t.app().dialogs().setScriptedAnswerer([](const DialogSpec &) { return QString(); });
+         // The upload offers nothing to operate while it runs; it ends in its closing dialog (here:
+         // no questions kept).
          t.home(learner(language), routes::kDashboard);
          t.app().navigator().pushNamed(routes::kExamUpload, QStringLiteral("token-1"));
-         return t.page("examUploadScreen");
-     }},
+         t.page("examUploadScreen");
+         return t.shownDialog(language == kAfrikaans ? "Geen Vrae" : "No Questions");
+     },
+     {"OK"}},
     {"UploadSignIn",
      {kEnglish, kAfrikaans},
      [](AccessFixture &t, const QString &language) {
@@ -316,6 +420,96 @@ const Screen kScreens[] = {
          t.app().navigator().push(makePage<AdminUpdateUserProfile>(t.app(), t.record(4)));
          EXPECT_TRUE(t.waitFor([&] { return t.named("updateFirstNameInput") != nullptr; }));
          return t.page("updateProfilePage");
+     }},
+    {"ReportsAndMemos",
+     {kEnglish},
+     [](AccessFixture &t, const QString &) {
+         t.home(kAdmin, routes::kAdmin, QString::fromLatin1(t.adminToken));
+         t.page("adminDashboard");
+         t.press("adminCard2");
+         return t.page("reportsAndMemosPage");
+     }},
+    // The sign-in's dialogs, in its one language.
+    {"SignInFailure",
+     {kAfrikaans},
+     [](AccessFixture &t, const QString &) {
+         t.signInAs("learner.af7", "not-the-password");
+         QQuickItem *dialog = t.shownDialog("Inteken Misluk");
+         // With its technical details open.
+         t.press("dialogDetailsToggle");
+         EXPECT_TRUE(t.waitFor([&] { return t.named("dialogDetails")->isVisible(); }));
+         return dialog;
+     }},
+    {"ResetQuestion",
+     {kAfrikaans},
+     [](AccessFixture &t, const QString &) {
+         t.home({}, routes::kLogin, std::nullopt);
+         t.page("loginScreen");
+         t.press("resetLink", Qt::Key_Space);
+         return t.shownDialog("Stel Terug");
+     }},
+    {"ClosedProfile",
+     {kAfrikaans},
+     [](AccessFixture &t, const QString &) {
+         t.signInAs("learner.locked");
+         return t.shownDialog("Profiel Gesluit");
+     }},
+    {"NewUserQuestion",
+     {kAfrikaans},
+     [](AccessFixture &t, const QString &) {
+         // Another learner's data is on the device.
+         t.app().database().insertZuvUser({{"user_id", qint64(9)}, {"username", "jan"}, {"role", "um_user"}});
+         t.signInAs("learner.af7");
+         return t.shownDialog("Nuwe gebruiker opgespoor");
+     }},
+    // The administrator's questions and answers.
+    {"VerifyDetails",
+     {kEnglish},
+     [](AccessFixture &t, const QString &) {
+         t.fillCreateForm();
+         // A short window: the details scroll.
+         t.window()->resize(1100, 420);
+         t.press("createProfileButton");
+         QQuickItem *dialog = t.shownDialog("Verify Details");
+         EXPECT_TRUE(t.waitFor([&] { return t.named("dialogRich")->property("scrolls").toBool(); }));
+         return dialog;
+     }},
+    {"ProfileCreated",
+     {kEnglish},
+     [](AccessFixture &t, const QString &) {
+         t.fillCreateForm();
+         t.press("createProfileButton");
+         t.shownDialog("Verify Details");
+         QTest::keyClick(t.window(), Qt::Key_Return); // on Create
+         return t.shownDialog("✅ Profile Created");
+     }},
+    {"LockQuestion",
+     {kEnglish},
+     [](AccessFixture &t, const QString &) {
+         t.home(kAdmin, routes::kAdmin, QString::fromLatin1(t.adminToken));
+         t.app().navigator().push(makePage<ManageUserProfilePage>(t.app(), t.record(4)));
+         EXPECT_TRUE(t.waitFor([&] { return t.named("lockButton") != nullptr; }));
+         t.press("lockButton");
+         return t.shownDialog("Lock Profile?");
+     }},
+    {"UnlockQuestion",
+     {kEnglish},
+     [](AccessFixture &t, const QString &) {
+         t.home(kAdmin, routes::kAdmin, QString::fromLatin1(t.adminToken));
+         t.app().navigator().push(makePage<ManageUserProfilePage>(t.app(), t.record(6)));
+         EXPECT_TRUE(t.waitFor([&] { return t.named("lockButton") != nullptr; }));
+         t.press("lockButton");
+         return t.shownDialog("Unlock Profile?");
+     }},
+    {"ConfirmChanges",
+     {kEnglish},
+     [](AccessFixture &t, const QString &) {
+         t.home(kAdmin, routes::kAdmin, QString::fromLatin1(t.adminToken));
+         t.app().navigator().push(makePage<ManageUserProfilePage>(t.app(), t.record(4)));
+         t.app().navigator().push(makePage<AdminUpdateUserProfile>(t.app(), t.record(4)));
+         EXPECT_TRUE(t.waitFor([&] { return t.named("updateFirstNameInput") != nullptr; }));
+         t.press("updateProfileButton");
+         return t.shownDialog("Confirm Changes");
      }},
 };
 
