@@ -149,6 +149,10 @@ QtObject {
     readonly property color notificationBackground: shade("#FFFFFF", "#2D3348")
     readonly property color notificationText: shade("#1F2937", "#F1F5F9")
 
+    // The lesson download, the sync recovery and the exam upload: their background and text.
+    readonly property color progressBackground: shade("#FAFAFA", "#1F2937")
+    readonly property color progressText: shade(Qt.rgba(0, 0, 0, 0.87), Qt.rgba(1, 1, 1, 0.90))
+
     // The bottom message bar, by kind; white text but on the administration's green.
     readonly property color toastError: "#991B1B"
     readonly property color toastSuccess: "#166534"

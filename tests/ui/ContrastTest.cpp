@@ -89,6 +89,8 @@ const Pair kPairs[] = {
     {"option text / first option shade", {"textOnSurface"}, {"optionShadeA"}},
     {"option text / second option shade", {"textOnSurface"}, {"optionShadeB"}},
     {"notification text / notification", {"notificationText"}, {"notificationBackground"}},
+    // The lesson download, the sync recovery and the exam upload.
+    {"progress screen text / its background", {"progressText", 1.0, "progressBackground"}, {"progressBackground"}},
     // The bottom message bar.
     {"message bar: error", {"#FFFFFF"}, {"toastError"}},
     {"message bar: success", {"#FFFFFF"}, {"toastSuccess"}},
