@@ -27,9 +27,8 @@ ColumnLayout {
     Layout.fillWidth: true
     spacing: 6
 
-    // The grey of a read-only field: readable, yet plainly not for typing.
-    readonly property color readOnlyFill: Theme.shade("#E0E0E0", "#3A3A3A")
-    readonly property color readOnlyText: Theme.shade("#616161", "#B0B0B0")
+    readonly property color readOnlyFill: Theme.adminReadOnlyFill
+    readonly property color readOnlyText: Theme.adminReadOnlyText
     readonly property color errorColour: Theme.shade(Theme.destructive, Theme.error)
     readonly property bool failing: errorText !== "" || message !== ""
 

@@ -175,8 +175,9 @@ AbstractButton {
             color: action.filled ? (action.pressed ? Qt.darker(Theme.actionButton, 1.15)
                                                    : action.hovered ? Qt.lighter(Theme.actionButton, 1.08)
                                                                     : Theme.actionButton)
-                                 : Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b,
-                                           action.pressed ? 0.24 : action.hovered ? 0.18 : 0.12)
+                                 : action.pressed ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.20)
+                                 : action.hovered ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.14)
+                                                  : Theme.tonalButton
             Rectangle {
                 objectName: action.objectName + "FocusRing"
                 anchors.fill: parent

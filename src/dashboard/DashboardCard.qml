@@ -82,7 +82,7 @@ AbstractButton {
                     anchors.fill: parent
                     visible: card.imageFailed
                     radius: width / 2
-                    color: Theme.error
+                    color: Theme.imageError
                     Label {
                         anchors.centerIn: parent
                         text: "!"

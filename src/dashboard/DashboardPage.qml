@@ -108,10 +108,10 @@ Rectangle {
                     radius: headerCard.radius
                     readonly property real saturation: root.look.saturationFactor || 1
                     startColor: root.controller ? root.controller.adaptGradientColor(
-                                                    Theme.shade("#7C3AED", "#5B21B6").toString(), saturation)
+                                                    Theme.dashboardGradientStart.toString(), saturation)
                                                 : "transparent"
                     endColor: root.controller ? root.controller.adaptGradientColor(
-                                                  Theme.shade("#A855F7", "#3B0764").toString(), saturation)
+                                                  Theme.dashboardGradientEnd.toString(), saturation)
                                               : "transparent"
                     borderColor: Qt.rgba(1, 1, 1, 0.2)
                 }

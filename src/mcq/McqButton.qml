@@ -13,7 +13,7 @@ AbstractButton {
     property bool iconAfter: false
     property bool busy: false
     property bool filled: true
-    property color fill: Theme.accent
+    property color fill: Theme.actionButton
     property color foreground: filled ? "white" : Theme.textOnSurface
     property int fontSize: 16
     implicitHeight: 48

@@ -88,7 +88,7 @@ Item {
         anchors.right: parent.right
         implicitHeight: Math.max(52, content.implicitHeight + 20)
         radius: 12
-        color: Theme.shade("#FFFFFF", "#2D3348")
+        color: Theme.notificationBackground
         border.width: 1
         border.color: Theme.shade(Qt.rgba(0x7C / 255, 0x3A / 255, 0xED / 255, 0.25), Qt.rgba(1, 1, 1, 0.12))
 
@@ -125,7 +125,7 @@ Item {
                 wrapMode: Text.Wrap
                 font.family: "Lato"
                 font.pixelSize: 14
-                color: Theme.shade("#1F2937", "#F1F5F9")
+                color: Theme.notificationText
             }
             McqIconButton {
                 objectName: "mcqNotificationClose"

@@ -47,7 +47,7 @@ Card {
                 implicitHeight: optionText.implicitHeight + 28
                 radius: 10
                 clip: true
-                color: shade === 0 ? Theme.shade("#F3F4F6", "#2D3348") : Theme.shade("#E5E7EB", "#374151")
+                color: shade === 0 ? Theme.optionShadeA : Theme.optionShadeB
                 Accessible.role: Accessible.StaticText
                 Accessible.name: optionText.text
 

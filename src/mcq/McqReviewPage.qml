@@ -26,9 +26,9 @@ FocusScope {
                                       : controller.isSimpleMode ? "simple" : "advanced"
     readonly property bool textFieldFocused: tokenField.activeFocus || contentField.activeFocus
     // The green of the correct answer and the Keep button, darker in the dark theme.
-    readonly property color green: Theme.shade("#22A35A", "#15803D")
-    readonly property color textColour: Theme.shade("#1F2937", "#E5E7EB")
-    readonly property color mutedColour: Theme.shade("#6B7280", "#9CA3AF")
+    readonly property color green: Theme.success
+    readonly property color textColour: Theme.textOnSurface
+    readonly property color mutedColour: Theme.studyMutedText
     focus: true
 
     Keys.onPressed: event => {
@@ -103,7 +103,7 @@ FocusScope {
     Rectangle {
         objectName: "mcqBackground"
         anchors.fill: parent
-        color: Theme.shade("#F5F6FA", "#1A1D29")
+        color: Theme.studyPage
     }
 
     // --- The top bar (first, so that Tab starts there; drawn over the body) ---
@@ -114,7 +114,7 @@ FocusScope {
         anchors.right: parent.right
         anchors.top: parent.top
         height: 60
-        color: Theme.shade("#FFFFFF", "#242938")
+        color: Theme.surface
         Rectangle {
             anchors.left: parent.left
             anchors.right: parent.right
@@ -155,7 +155,7 @@ FocusScope {
                     font.family: "Lato"
                     font.pixelSize: 14
                     font.weight: Font.DemiBold
-                    color: Theme.shade("#15803D", "#86EFAC")
+                    color: Theme.successText
                 }
             }
             Item { Layout.fillWidth: true }
@@ -198,7 +198,7 @@ FocusScope {
             horizontalAlignment: Text.AlignHCenter
             font.family: "Lato"
             font.pixelSize: 20
-            color: Theme.shade("#EF5350", "#FF8A80")
+            color: Theme.studyError
         }
 
         Label {
@@ -273,7 +273,7 @@ FocusScope {
                         font.family: "Lato"
                         font.pixelSize: 16
                         font.weight: Font.Bold
-                        color: Theme.shade("#15803D", "#4ADE80")
+                        color: Theme.successText
                     }
                     Label {
                         id: keptTotal
@@ -455,7 +455,7 @@ FocusScope {
                 busy: root.controller ? root.controller.isSaving : false
                 text: busy ? (root.labels.saving || "") : (root.labels.updateMcq || "")
                 iconName: "save"
-                fill: Theme.shade("#7C3AED", "#6D28D9")
+                fill: Theme.actionButton
                 onClicked: root.controller.saveCurrentMcq()
             }
 
@@ -472,7 +472,7 @@ FocusScope {
         anchors.bottom: parent.bottom
         height: 80
         visible: root.controller ? !root.controller.isLoading : false
-        color: Theme.shade("#FFFFFF", "#242938")
+        color: Theme.surface
         Rectangle {
             anchors.left: parent.left
             anchors.right: parent.right

@@ -18,11 +18,11 @@ FocusScope {
     property var controller
     readonly property var texts: controller ? controller.texts : ({})
     readonly property bool lessonMode: controller ? controller.mode === "lesson" : false
-    readonly property color textColour: Theme.shade("#1F2937", "#E5E7EB")
-    readonly property color mutedColour: Theme.shade("#6B7280", "#9CA3AF")
-    readonly property color barColour: Theme.shade("#FFFFFF", "#242938")
+    readonly property color textColour: Theme.textOnSurface
+    readonly property color mutedColour: Theme.studyMutedText
+    readonly property color barColour: Theme.surface
     readonly property color lineColour: Theme.shade("#E5E7EB", "#2F3547")
-    readonly property color pageColour: Theme.shade("#F5F6FA", "#1A1D29")
+    readonly property color pageColour: Theme.studyPage
     focus: true
 
     // Holds the keys on a lesson while no control has them, so the screen's keys work.
@@ -165,7 +165,7 @@ FocusScope {
                 visible: root.lessonMode
                 compact: root.width < 640
                 filled: saved
-                fill: Theme.accent
+                fill: Theme.actionButton
                 foreground: saved ? "white" : Theme.accent
                 iconName: saved ? "bookmarkFilled" : "bookmark"
                 text: saved ? (root.texts.pageSaved || "") : (root.texts.savePage || "")

@@ -9,8 +9,8 @@ Rectangle {
     id: root
     objectName: "examUploadScreen"
     property var controller
-    readonly property color textColour: Theme.shade(Qt.rgba(0, 0, 0, 0.87), Qt.rgba(1, 1, 1, 0.90))
-    color: Theme.shade("#FAFAFA", "#1F2937")
+    readonly property color textColour: Theme.progressText
+    color: Theme.progressBackground
     focus: true
 
     Keys.onEscapePressed: event => { event.accepted = root.controller ? root.controller.goBack() : false }

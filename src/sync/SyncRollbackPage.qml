@@ -9,8 +9,8 @@ Rectangle {
     objectName: "syncRollbackScreen"
     property var controller
     readonly property bool compact: height < 500
-    readonly property color textColour: Theme.shade(Qt.rgba(0, 0, 0, 0.87), Qt.rgba(1, 1, 1, 0.90))
-    color: Theme.shade("#FAFAFA", "#1F2937")
+    readonly property color textColour: Theme.progressText
+    color: Theme.progressBackground
 
     Flickable {
         anchors.fill: parent

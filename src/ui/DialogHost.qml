@@ -57,7 +57,7 @@ Popup {
     background: Rectangle {
         objectName: "dialogBackground"
         // The administration screens' dialogs sit on their own card colour in the dark theme.
-        color: host.dialogs.variant === "admin" ? Theme.shade("#FFFFFF", "#1E293B") : Theme.dialogBackground
+        color: host.dialogs.variant === "admin" ? Theme.adminDialogBackground : Theme.dialogBackground
         radius: 16
     }
     Overlay.modal: Rectangle {
@@ -81,7 +81,7 @@ Popup {
                 implicitWidth: 28
                 implicitHeight: 28
                 radius: 14
-                color: Theme.shade("#22A35A", "#15803D")
+                color: Theme.success
                 Label {
                     anchors.centerIn: parent
                     text: "\u2713"
@@ -170,9 +170,9 @@ Popup {
                     Layout.fillWidth: true
                     visible: richScroller.rows.length > 0
                     implicitHeight: rowsColumn.implicitHeight + (framed ? 24 : 0)
-                    color: framed ? "#D4EDDA" : "transparent"
+                    color: framed ? Theme.successFrame : "transparent"
                     border.width: framed ? 1 : 0
-                    border.color: "#C3E6CB"
+                    border.color: Theme.successFrameBorder
                     radius: framed ? 8 : 0
                     ColumnLayout {
                         id: rowsColumn
@@ -185,7 +185,7 @@ Popup {
                             delegate: RowLayout {
                                 required property var modelData
                                 required property int index
-                                readonly property color tone: rowsBox.framed ? "#155724" : Theme.dialogText
+                                readonly property color tone: rowsBox.framed ? Theme.successFrameText : Theme.dialogText
                                 objectName: "dialogRow_" + index
                                 Layout.fillWidth: true
                                 spacing: 0
@@ -345,8 +345,8 @@ Popup {
                     // "filled": white text on the accent colour; "filled-danger" and "filled-success":
                     // on the red or green status colour.
                     readonly property color fill: modelData.style === "filled" ? Theme.dialogAction
-                                                : modelData.style === "filled-danger" ? "#F87171"
-                                                : modelData.style === "filled-success" ? "#34D399" : "transparent"
+                                                : modelData.style === "filled-danger" ? Theme.adminLocked
+                                                : modelData.style === "filled-success" ? Theme.adminActive : "transparent"
                     readonly property bool filled: fill.a > 0
                     objectName: "dialogButton_" + modelData.id
                     text: modelData.text

@@ -99,8 +99,7 @@ QtObject {
                                                     Qt.rgba(1, 1, 1, 0.08))
     readonly property color adminText: shade("#1F2937", "#F1F5F9")
     readonly property color adminMutedText: shade("#6B7280", "#94A3B8")
-    // Dark enough in both themes for the white mark on it to read at 4.5:1.
-    readonly property color adminImageError: shade("#E91C0D", "#DA3A3A")
+    readonly property color adminImageError: imageError
     // The ring round the control that has the keyboard focus (FocusRing), which must stand out
     // against the page, a card and a filled button alike.
     readonly property color focusRing: shade("#1F2937", "#F8FAFC")
@@ -108,6 +107,57 @@ QtObject {
     // Status colours of a user profile: active (and unlocking) in green, locked (and locking) in red.
     readonly property color adminActive: "#34D399"
     readonly property color adminLocked: "#F87171"
+
+    // The dialogs of the administration screens have the administration card's dark slate.
+    readonly property color adminDialogBackground: shade("#FFFFFF", "#1E293B")
+    // The grey of a read-only field: readable, yet plainly not for typing.
+    readonly property color adminReadOnlyFill: shade("#E0E0E0", "#3A3A3A")
+    readonly property color adminReadOnlyText: shade("#616161", "#B0B0B0")
+    // The framed box of a success dialog (a profile created): pale green, dark green text.
+    readonly property color successFrame: "#D4EDDA"
+    readonly property color successFrameBorder: "#C3E6CB"
+    readonly property color successFrameText: "#155724"
+
+    // The round mark in place of an image that could not be loaded: dark enough in both themes for
+    // the white mark on it to read at 4.5:1.
+    readonly property color imageError: shade("#E91C0D", "#DA3A3A")
+
+    // The learner's greeting card: a diagonal violet gradient under white text (the greeting at 90 %),
+    // given here before the grade's saturation factor is applied. Deep enough in the light theme for
+    // 4.5:1 at every grade's saturation.
+    readonly property color dashboardGradientStart: shade("#7936ED", "#5B21B6")
+    readonly property color dashboardGradientEnd: shade("#8F24F5", "#3B0764")
+    // A tonal button: the accent's text on a faint tint of the accent over the card, faint enough
+    // for that text to read.
+    readonly property color tonalButton: Qt.rgba(accent.r, accent.g, accent.b, 0.08)
+
+    // The learner's study screens (the MCQ review, the reader): their page, and their secondary text
+    // on it and on their bars (the surface), a shade darker than the field label's grey to read on
+    // the page.
+    readonly property color studyPage: shade("#F5F6FA", "#1A1D29")
+    readonly property color studyMutedText: shade("#666D7A", "#9CA3AF")
+    // The MCQ review's error message: a light red on the dark page, a darker red on the light one.
+    readonly property color studyError: shade("#D32F2F", "#FF8A80")
+    // The question's options, alternately.
+    readonly property color optionShadeA: shade("#F3F4F6", "#2D3348")
+    readonly property color optionShadeB: shade("#E5E7EB", "#374151")
+    // The green of a correct answer, the Keep buttons and a success tick, with white on it; a darker
+    // green in the dark theme. Green text (a count, a badge on the green's own tint): successText.
+    readonly property color success: shade("#15803D", "#166534")
+    readonly property color successText: shade("#166534", "#86EFAC")
+    // The MCQ review's notification card.
+    readonly property color notificationBackground: shade("#FFFFFF", "#2D3348")
+    readonly property color notificationText: shade("#1F2937", "#F1F5F9")
+
+    // The lesson download, the sync recovery and the exam upload: their background and text.
+    readonly property color progressBackground: shade("#FAFAFA", "#1F2937")
+    readonly property color progressText: shade(Qt.rgba(0, 0, 0, 0.87), Qt.rgba(1, 1, 1, 0.90))
+
+    // The bottom message bar, by kind; white text but on the administration's green.
+    readonly property color toastError: "#991B1B"
+    readonly property color toastSuccess: "#166534"
+    readonly property color toastInfo: "#323232"
+    readonly property color toastOnAdminSuccess: "#064E3B"
 
     // Roboto Mono where it is installed, else the platform's own fixed-width face.
     readonly property string monoFamily: {

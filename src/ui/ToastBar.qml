@@ -21,7 +21,8 @@ Rectangle {
     // Screen readers announce it as it shows.
     Accessible.role: Accessible.AlertMessage
     Accessible.name: toasts.message
-    color: toasts.kind === "error" ? "#991B1B" : toasts.kind === "success" ? "#166534" : light ? "#34D399" : "#323232"
+    color: toasts.kind === "error" ? Theme.toastError : toasts.kind === "success" ? Theme.toastSuccess
+         : light ? Theme.adminActive : Theme.toastInfo
 
     Label {
         id: label
@@ -32,7 +33,7 @@ Rectangle {
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter
-        color: bar.light ? "#064E3B" : "white"
+        color: bar.light ? Theme.toastOnAdminSuccess : "white"
         font.family: "Lato"
         font.pixelSize: 15
     }

@@ -5,6 +5,7 @@
 // list says only what is true.
 #include "KeyboardAccess.h"
 #include "UiHarness.h"
+#include "dashboard/GradeAdaptiveStyle.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -62,11 +63,39 @@ const Pair kPairs[] = {
     {"admin button text / admin accent", {"#FFFFFF"}, {"adminAccent"}},
     {"admin header text / gradient start", {"#FFFFFF", 0.9, "adminGradientStart"}, {"adminGradientStart"}},
     {"admin header text / gradient end", {"#FFFFFF", 0.9, "adminGradientEnd"}, {"adminGradientEnd"}},
-    {"image error mark / its circle", {"#FFFFFF"}, {"adminImageError"}},
+    {"image error mark / its circle", {"#FFFFFF"}, {"imageError"}}, // both homes' cards
     {"active badge", {"adminActive"}, {"adminActive", 0.10, "adminCard"}},
     {"locked badge", {"adminLocked"}, {"adminLocked", 0.10, "adminCard"}},
     {"confirm unlock button", {"#FFFFFF"}, {"adminActive"}},
     {"confirm lock button", {"#FFFFFF"}, {"adminLocked"}},
+    {"dialog title / admin dialog", {"dialogTitle"}, {"adminDialogBackground"}},
+    {"dialog text / admin dialog", {"dialogText", 1.0, "adminDialogBackground"}, {"adminDialogBackground"}},
+    {"dialog action / admin dialog", {"dialogAction"}, {"adminDialogBackground"}},
+    {"destructive action / admin dialog", {"destructive"}, {"adminDialogBackground"}},
+    {"success frame text / its frame", {"successFrameText"}, {"successFrame"}},
+    {"read-only field text / its fill", {"adminReadOnlyText"}, {"adminReadOnlyFill"}},
+    {"read-only field label / admin card", {"adminReadOnlyText"}, {"adminCard"}},
+    {"read-only field label / admin background", {"adminReadOnlyText"}, {"adminBackground"}},
+    // The learner's home: the continue-reading card's tonal button.
+    {"tonal button text / tonal button", {"accent"}, {"tonalButton", 1.0, "card"}},
+    // The study screens (the MCQ review, the reader): page, bars (the surface), question and notification.
+    {"text / study page", {"textOnSurface"}, {"studyPage"}},
+    {"muted text / study page", {"studyMutedText"}, {"studyPage"}},
+    {"muted text / study bar", {"studyMutedText"}, {"surface"}},
+    {"error message / study page", {"studyError"}, {"studyPage"}},
+    {"kept count / study page", {"successText"}, {"studyPage"}},
+    {"kept badge / study bar", {"successText"}, {"success", 0.15, "surface"}},
+    {"correct badge, keep button, success tick", {"#FFFFFF"}, {"success"}},
+    {"option text / first option shade", {"textOnSurface"}, {"optionShadeA"}},
+    {"option text / second option shade", {"textOnSurface"}, {"optionShadeB"}},
+    {"notification text / notification", {"notificationText"}, {"notificationBackground"}},
+    // The lesson download, the sync recovery and the exam upload.
+    {"progress screen text / its background", {"progressText", 1.0, "progressBackground"}, {"progressBackground"}},
+    // The bottom message bar.
+    {"message bar: error", {"#FFFFFF"}, {"toastError"}},
+    {"message bar: success", {"#FFFFFF"}, {"toastSuccess"}},
+    {"message bar: information", {"#FFFFFF"}, {"toastInfo"}},
+    {"message bar: administration success", {"toastOnAdminSuccess"}, {"adminActive"}},
 };
 
 // Pairs below 4.5:1 whose colours the design fixes, by name and theme.
@@ -152,6 +181,31 @@ TEST_F(Contrast, EveryTextOnItsBackgroundReachesFourAndAHalfToOneUnlessTheDesign
             } else {
                 EXPECT_GE(ratio, 4.5) << pair.name << ": " << text.name().toStdString() << " on "
                                       << background.name().toStdString() << " is only " << ratio << ":1";
+            }
+        }
+    }
+}
+
+// The learner's greeting card: white text (the greeting at 90 %) on either end of its violet gradient,
+// whose saturation each grade scales.
+TEST_F(Contrast, TheGreetingReadsOnEveryGradesGreetingCard) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        setDark(dark);
+        for (const char *grade : {"1", "4", "7", "10"}) {
+            const GradeAdaptiveStyle style = GradeAdaptiveStyle::fromGrade(QString::fromLatin1(grade));
+            for (const char *end : {"dashboardGradientStart", "dashboardGradientEnd"}) {
+                const std::optional<Rgba> colour =
+                    Rgba::fromText(m_theme->property(end).value<QColor>().name(QColor::HexArgb));
+                ASSERT_TRUE(colour) << end;
+                const Rgba adapted = style.adaptGradientColor(*colour);
+                const QColor background = QColor::fromRgbF(adapted.r, adapted.g, adapted.b);
+                const QColor greeting = QColor::fromRgbF(0.9 + 0.1 * background.redF(), 0.9 + 0.1 * background.greenF(),
+                                                         0.9 + 0.1 * background.blueF());
+                for (const QColor &text : {greeting, QColor(Qt::white)})
+                    EXPECT_GE(ui::contrastRatio(text, background), 4.5)
+                        << "grade " << grade << ", " << end << ": " << text.name().toStdString() << " on "
+                        << background.name().toStdString();
             }
         }
     }

@@ -1,6 +1,7 @@
 // The learner's home offscreen: the keyboard (the Download card focused at open, Tab and arrows,
 // accessible names in the user's language), the grid and the grade's look, the stats card, the
-// continue-reading card, and the redirect without a user.
+// continue-reading card, the contrast of the colours it draws itself, and the redirect without a user.
+#include "KeyboardAccess.h"
 #include "UiHarness.h"
 #include "dashboard/DashboardPage.h"
 #include "data/DatabaseHelper.h"
@@ -15,6 +16,7 @@
 
 #include <QAccessible>
 #include <QFont>
+#include <QQmlComponent>
 
 namespace {
 
@@ -170,6 +172,47 @@ TEST_F(DashboardView, TheGridAndTheGradesLookFollowTheWindowAndTheUser) {
     ASSERT_TRUE(waitFor([&] { return item("dashboard")->height() == 300; }));
     card(3)->forceActiveFocus(Qt::TabFocusReason);
     EXPECT_GT(item("dashboardScroll")->property("contentY").toReal(), 0);
+}
+
+// The home's own colours as it draws them read at 4.5:1 in both themes: the greeting (at 90 %) and the
+// name on either end of grade 10's gradient, the palest, and the mark of an image that cannot be
+// loaded on its circle.
+TEST_F(DashboardView, TheGreetingAndTheImageErrorMarkReadInBothThemes) {
+    QQmlComponent probe(&engine());
+    probe.setData("import QtQuick\nimport Zuv1\nQtObject { readonly property real darkness: Theme.darkness }",
+                  QUrl("qrc:/test/ThemeProbe.qml"));
+    std::unique_ptr<QObject> theme(probe.create());
+    ASSERT_NE(theme, nullptr) << probe.errorString().toStdString();
+    card(1)->setProperty("imageSource", QUrl("qrc:/Zuv1/ui/assets/images/missing.png"));
+    QQuickItem *circle = inside(card(1), "cardImageError");
+    ASSERT_TRUE(waitFor([&] { return circle->isVisible() && !circle->childItems().isEmpty(); }));
+    const auto colour = [](QQuickItem *it, const char *property = "color") {
+        return it->property(property).value<QColor>();
+    };
+    // A translucent colour as it shows over an opaque one.
+    const auto over = [](const QColor &top, const QColor &under) {
+        const double a = top.alphaF();
+        return QColor::fromRgbF(top.redF() * a + under.redF() * (1 - a), top.greenF() * a + under.greenF() * (1 - a),
+                                top.blueF() * a + under.blueF() * (1 - a));
+    };
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        app().themeProvider().toggleTheme(dark);
+        ASSERT_TRUE(waitFor([&] { return theme->property("darkness").toReal() == (dark ? 1 : 0); }));
+        QTest::qWait(50); // the bindings that follow the darkness
+        for (const char *end : {"startColor", "endColor"}) {
+            const QColor background = colour(item("headerGradient"), end);
+            for (const char *text : {"welcomeLabel", "displayName"}) {
+                const QColor shown = over(colour(item(text)), background);
+                EXPECT_GE(ui::contrastRatio(shown, background), 4.5)
+                    << text << " " << shown.name().toStdString() << " on " << background.name().toStdString();
+            }
+        }
+        const QColor mark = colour(circle->childItems().first()), disc = colour(circle);
+        EXPECT_GE(ui::contrastRatio(mark, disc), 4.5)
+            << mark.name().toStdString() << " on " << disc.name().toStdString();
+    }
+    ui::warnings().clear(); // the failed load is reported, as it should be
 }
 
 TEST_F(DashboardView, TheStatsCardShowsTheScheduleAndTheLastCompletedDownload) {

@@ -18,6 +18,7 @@
 #include "foundation/DialogService.h"
 #include "foundation/Routes.h"
 #include "foundation/ToastService.h"
+#include "login/LoginData.h"
 #include "login/LoginScreen.h"
 #include "mcq/McqReviewPage.h"
 #include "reader/ReaderPage.h"
@@ -443,6 +444,38 @@ TEST_F(Layout, SignIn) {
     checkEverySizeAndTheme("sign-in", kAfrikaans); // no one signed in yet: the screen speaks Afrikaans
 }
 
+TEST_F(Layout, SignInWithFieldErrors) {
+    start(routes::kLogin);
+    ASSERT_TRUE(waitFor([&] { return app().navigator().top<LoginScreen>() && item("loginCard"); }));
+    app().loginData().validateAllFields(); // both fields empty: each says it is required
+    ASSERT_TRUE(app().loginData().hasUsernameError() && app().loginData().hasPasswordError());
+    checkEverySizeAndTheme("sign-in-field-errors", kAfrikaans);
+}
+
+// The failure dialog with its technical details open: a long message from the server, with markup and
+// an unbroken address in it.
+TEST_F(Layout, SignInFailureWithTechnicalDetails) {
+    start(routes::kLogin);
+    auto *screen = app().navigator().top<LoginScreen>();
+    ASSERT_NE(screen, nullptr);
+    auto shown = screen->launch(
+        &LoginScreen::_showErrorDialog,
+        QStringLiteral("Die data op hierdie toestel kon nie gelees word nie. Probeer asseblief weer of kontak ZUV."),
+        QVariantMap{{"errorCode", "SERVER_ERROR"},
+                    {"rawMessage",
+                     "Exception: Server error (500): <p>There has been a critical error on this website.</p><p><a "
+                     "href=\"https://wordpress.org/documentation/article/faq-troubleshooting/\">Learn more about "
+                     "troubleshooting WordPress.</a></p>"},
+                    {"timestamp", "2026-03-14T08:15:42.123456"}});
+    ASSERT_TRUE(waitFor([&] { return dialogOpen() && item("dialogDetailsToggle"); }));
+    QQuickItem *toggle = item("dialogDetailsToggle");
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, toggle->mapToScene(QPointF(10, 10)).toPoint());
+    ASSERT_TRUE(waitFor([&] { return item("dialogDetails")->isVisible(); }));
+    checkEverySizeAndTheme("sign-in-failure-details", kAfrikaans);
+    app().dialogs().answer("ok");
+    await(std::move(shown));
+}
+
 TEST_P(InLanguage, StartUpAndItsDialog) {
     const QString language = GetParam();
     app().userProvider().setUser(learner(language), std::nullopt);
@@ -552,16 +585,17 @@ TEST_P(InLanguage, McqReview) {
     app().navigator().pop();
 }
 
-TEST_F(Layout, ExamUpload) {
+TEST_P(InLanguage, ExamUpload) {
+    const QString language = GetParam();
     startServer();
     const QByteArray token = m_server.signIn("learner.af7");
     app().database().database().exec(
         "INSERT INTO lessonslocal (idonserver, pagetype, lessonquestion, optiontexta, correctanswer) VALUES "
         "(1, 'exam', 'Q1', 'a', 'A'), (2, 'exam', 'Q2', 'b', 'B')");
-    showLearnerDashboard(kEnglish);
+    showLearnerDashboard(language);
     app().navigator().pushNamed(routes::kExamUpload, QString::fromLatin1(token));
     ASSERT_TRUE(waitFor([&] { return item("examUploadScreen") && dialogOpen(); }, 20000));
-    checkEverySizeAndTheme("exam-upload", kEnglish);
+    checkEverySizeAndTheme("exam-upload", language);
 }
 
 TEST_P(InLanguage, Reader) {
@@ -584,6 +618,13 @@ TEST_P(InLanguage, Reader) {
 TEST_F(Layout, AdminDashboard) {
     showAdminDashboard();
     checkEverySizeAndTheme("admin-dashboard");
+}
+
+TEST_F(Layout, ReportsAndMemos) {
+    showAdminDashboard();
+    app().navigator().pushNamed(routes::kAdminReports);
+    ASSERT_TRUE(waitFor([&] { return item("reportsNotice") != nullptr; }));
+    checkEverySizeAndTheme("reports-and-memos");
 }
 
 TEST_F(Layout, CreateProfileAndSubjectsSection) {
@@ -626,12 +667,70 @@ TEST_F(Layout, CreateProfileAndSubjectsSection) {
     });
 }
 
+// The confirmation before a profile is made, its tallest: long values in every row, a middle name and a
+// nickname, and a grade 10 learner's subjects with the longest electives and the driving licence.
+TEST_F(Layout, CreateProfileConfirmation) {
+    startServer();
+    showAdminDashboard();
+    app().navigator().pushNamed(routes::kAdminCreateProfile);
+    auto *page = app().navigator().top<CreateNewProfilePage>();
+    ASSERT_TRUE(waitFor([&] { return item("createProfileButton") != nullptr; }));
+    page->setZuvId(QStringLiteral("nomvuyiseko_vermeulen-oosthuizen_van_der_westhuizen"));
+    page->setPassword(QStringLiteral("a long enough password"));
+    page->setFirstName(kLongProfile["first_name"].toString());
+    page->setMiddleName(kLongProfile["middle_name"].toString());
+    page->setSurname(kLongProfile["last_name"].toString());
+    page->setNickname(kLongProfile["nickname"].toString());
+    page->subjects().setLanguage(kAfrikaans);
+    page->subjects().setGrade(QStringLiteral("10"));
+    page->subjects().setMathematics(QStringLiteral("Wiskunde Geletterdheid"));
+    for (int i = 0; i < 3; ++i) {
+        const QStringList options = page->subjects().electiveOptions(i);
+        ASSERT_FALSE(options.isEmpty());
+        // The longest one left to choose.
+        page->subjects().setElective(
+            i, *std::max_element(options.begin(), options.end(), [](auto &a, auto &b) { return a.size() < b.size(); }));
+    }
+    page->subjects().setK53(true);
+    page->showConfirmationDialog();
+    ASSERT_TRUE(waitFor([&] {
+        QQuickItem *create = item("dialogButton_create");
+        return app().dialogs().isOpen() && create && create->isVisible() && create->hasActiveFocus();
+    }));
+    checkEverySizeAndTheme("create-profile-confirmation");
+    app().dialogs().answer("change");
+    ASSERT_TRUE(waitFor([&] { return !app().dialogs().isOpen(); }));
+}
+
 TEST_F(Layout, UsersList) {
     startServer();
     showAdminDashboard();
     app().navigator().push(makePage<UsersListPage>(app()));
     ASSERT_TRUE(waitFor([&] { return item("userCard_0") != nullptr; }));
     checkEverySizeAndTheme("users-list");
+}
+
+TEST_F(Layout, UsersListErrorAndEmptyViews) {
+    startServer();
+    showAdminDashboard();
+    const QString message = QStringLiteral(
+        "The server is temporarily unable to service your request due to maintenance downtime or capacity "
+        "problems. Please try again later.");
+    ASSERT_TRUE(m_server.injectFault(
+        {{"method", "GET"},
+         {"path", "/wp-json/quelto/v1/users"},
+         {"status", 503},
+         {"body",
+          QString::fromUtf8(QJsonDocument(QJsonObject{{"message", message}}).toJson(QJsonDocument::Compact))}}));
+    app().navigator().push(makePage<UsersListPage>(app()));
+    ASSERT_TRUE(waitFor([&] { return item("errorView") && item("errorView")->isVisible(); }));
+    checkEverySizeAndTheme("users-list-error");
+
+    ASSERT_TRUE(m_server.injectFault(
+        {{"method", "GET"}, {"path", "/wp-json/quelto/v1/users"}, {"status", 200}, {"body", "[]"}}));
+    app().navigator().top<UsersListPage>()->refresh();
+    ASSERT_TRUE(waitFor([&] { return item("emptyView") && item("emptyView")->isVisible(); }));
+    checkEverySizeAndTheme("users-list-empty");
 }
 
 TEST_F(Layout, ManageUserProfileAndUpdateProfile) {

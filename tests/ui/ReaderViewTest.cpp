@@ -2,12 +2,14 @@
 // keys that move through them and open a part, the lesson's keys, the text size, the search, the
 // saved pages, the Tab order and the names of the controls in both languages, the empty contents,
 // the layout of a small window, and that a remote image in a lesson never reaches the network.
+#include "KeyboardAccess.h"
 #include "UiHarness.h"
 #include "dashboard/DashboardPage.h"
 #include "data/DatabaseHelper.h"
 #include "foundation/Routes.h"
 #include "platform/LocalOnlyNetworkAccess.h"
 #include "reader/ReaderPage.h"
+#include "session/ThemeProvider.h"
 #include "session/UserProvider.h"
 #include "sync/LessonsSyncPage.h"
 
@@ -285,6 +287,11 @@ TEST_F(ReaderView, SavePageKeepsThePageAndTheSavedListOpensAndRemovesIt) {
     ASSERT_TRUE(waitFor([&] { return page->currentSaved(); }));
     EXPECT_EQ(text("readerSaveButton"), "Gestoor");
     EXPECT_EQ(accessibleName(item("readerSaveButton")), "Gestoor");
+    // Filled once saved: its white text reads on the fill, in the dark theme too, where the accent is light.
+    ASSERT_TRUE(app().themeProvider().isDarkMode());
+    QQuickItem *save = item("readerSaveButton");
+    EXPECT_GE(ui::contrastRatio(save->property("foreground").value<QColor>(), save->property("fill").value<QColor>()),
+              4.5);
 
     key(Qt::Key_Escape);
     ASSERT_TRUE(waitFor([&] { return inContents() && visible("readerSavedPage_0"); }));
