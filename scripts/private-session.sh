@@ -1,4 +1,4 @@
-# Sourced by run.sh and tests/e2e/SignInInRealWindow.sh: stopping what they started, bounded waits,
+# Sourced by run.sh and tests/e2e/window-test.sh: stopping what they started, bounded waits,
 # and a private D-Bus session with an unlocked secret store of its own.
 
 stop() { # pid: asks it to end, then forces it after 5 s

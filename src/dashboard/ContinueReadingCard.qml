@@ -45,8 +45,7 @@ AbstractButton {
             objectName: "continueFrame"
             anchors.fill: parent
             radius: card.look.radius || 16
-            surfaceColor: card.hovered ? Qt.tint(Theme.card, Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.06))
-                                       : Theme.card
+            surfaceColor: card.hovered ? Theme.cardHovered : Theme.card
             outlineColor: Theme.cardOutline
             shadowColor: Theme.cardShadow
             shadowBlur: card.look.cardShadow ? card.look.cardShadow.blur : 12
@@ -175,8 +174,8 @@ AbstractButton {
             color: action.filled ? (action.pressed ? Qt.darker(Theme.actionButton, 1.15)
                                                    : action.hovered ? Qt.lighter(Theme.actionButton, 1.08)
                                                                     : Theme.actionButton)
-                                 : action.pressed ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.20)
-                                 : action.hovered ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.14)
+                                 : action.pressed ? Theme.tonalButtonPressed
+                                 : action.hovered ? Theme.tonalButtonHovered
                                                   : Theme.tonalButton
             Rectangle {
                 objectName: action.objectName + "FocusRing"
@@ -196,7 +195,7 @@ AbstractButton {
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
             font: action.font
-            color: action.filled ? "white" : Theme.accent
+            color: action.filled ? "white" : Theme.tonalButtonText
         }
     }
 }

@@ -281,13 +281,26 @@ Popup {
             Layout.fillWidth: true
             visible: (host.dialogs.extra.detailsText || "").length > 0
             spacing: 8
-            ItemDelegate {
+            // A button by type, not only by its Accessible.role: a control resets an explicit role to
+            // its type's own when a screen reader connects after the control was made.
+            AbstractButton {
                 id: detailsToggle
                 objectName: "dialogDetailsToggle"
                 Layout.fillWidth: true
                 text: (host.detailsOpen ? "▾ " : "▸ ") + (host.dialogs.extra.detailsLabel || "")
                 font.family: "Lato"
+                leftPadding: 16
+                rightPadding: 16
+                topPadding: 8
+                bottomPadding: 8
                 focusPolicy: Qt.StrongFocus
+                contentItem: Label {
+                    text: detailsToggle.text
+                    font: detailsToggle.font
+                    color: Theme.dialogText
+                    wrapMode: Text.Wrap
+                    verticalAlignment: Text.AlignVCenter
+                }
                 // Named by its label (the arrow only draws the state), pressed while the details show.
                 Accessible.role: Accessible.Button
                 Accessible.name: host.dialogs.extra.detailsLabel || ""

@@ -127,17 +127,23 @@ QtObject {
     // 4.5:1 at every grade's saturation.
     readonly property color dashboardGradientStart: shade("#7936ED", "#5B21B6")
     readonly property color dashboardGradientEnd: shade("#8F24F5", "#3B0764")
-    // A tonal button: the accent's text on a faint tint of the accent over the card, faint enough
-    // for that text to read.
+    // A card under the pointer: tinted with the accent.
+    readonly property color cardHovered: Qt.tint(card, Qt.rgba(accent.r, accent.g, accent.b, 0.06))
+    // A tonal button: a deeper (light theme) or paler (dark theme) shade of the accent as its text, on
+    // a tint of the accent over the card that grows when hovered and pressed; the text reads on every
+    // one of them, over a hovered card too.
+    readonly property color tonalButtonText: shade("#6D28D9", "#C4B5FD")
     readonly property color tonalButton: Qt.rgba(accent.r, accent.g, accent.b, 0.08)
+    readonly property color tonalButtonHovered: Qt.rgba(accent.r, accent.g, accent.b, 0.14)
+    readonly property color tonalButtonPressed: Qt.rgba(accent.r, accent.g, accent.b, 0.20)
 
     // The learner's study screens (the MCQ review, the reader): their page, and their secondary text
     // on it and on their bars (the surface), a shade darker than the field label's grey to read on
     // the page.
     readonly property color studyPage: shade("#F5F6FA", "#1A1D29")
     readonly property color studyMutedText: shade("#666D7A", "#9CA3AF")
-    // The MCQ review's error message: a light red on the dark page, a darker red on the light one.
-    readonly property color studyError: shade("#D32F2F", "#FF8A80")
+    // The MCQ review's error message, a light red in both themes.
+    readonly property color studyError: shade("#EF5350", "#FF8A80")
     // The question's options, alternately.
     readonly property color optionShadeA: shade("#F3F4F6", "#2D3348")
     readonly property color optionShadeB: shade("#E5E7EB", "#374151")

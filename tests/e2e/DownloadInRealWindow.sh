@@ -14,7 +14,7 @@
 # Every wait is bounded; whatever the script started is stopped by process id on every exit.
 # The bounds add up to at most 420 s, below the ctest time-out of 450 s: display 10, bus 10, secret
 # store 20 + 5, server 20; two runs of the program, each: window 40, focus 10, screens 20 + 20 + 20,
-# typing and keys 60 (first run only), two dialogs read 2 x (20 + 20), closing 10 + 20; feed and
+# typing and keys 60 (first run only), two dialogs read 2 x (30 + 40), closing 10 + 20; feed and
 # database reads 30; the clean-up 25.
 set -u
 client_bin=$1 server_bin=$2 scenario=$3

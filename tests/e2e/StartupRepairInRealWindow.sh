@@ -86,7 +86,7 @@ start_client
 await_line 20 "StartupLoadingPage: Token found in secure storage." "run 2: the stored token was not found"
 await_line 20 "zuv1: showing dashboard/DashboardPage.qml" "run 2: the dashboard did not show"
 # The greeting's two lines: "Welkom," over her first name.
-shows dashboard "Welkom," "Anna" || fail "run 2: the window does not show the dashboard's greeting; it reads: $text"
+{ shows dashboard "Welkom," "Anna" && [[ "$text" == *"Welkom,"*"Anna"* ]]; } || fail "run 2: the window does not show the dashboard's greeting; it reads: $text"
 close_client
 for line in "StartupLoadingPage: Recovery needed for page: lessons_sync_page, lessonsToDownload: true" \
   "StartupLoadingPage: Lessons rolled back. 3 records deleted." \

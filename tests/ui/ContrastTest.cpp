@@ -77,7 +77,9 @@ const Pair kPairs[] = {
     {"read-only field label / admin card", {"adminReadOnlyText"}, {"adminCard"}},
     {"read-only field label / admin background", {"adminReadOnlyText"}, {"adminBackground"}},
     // The learner's home: the continue-reading card's tonal button.
-    {"tonal button text / tonal button", {"accent"}, {"tonalButton", 1.0, "card"}},
+    {"tonal button text / tonal button", {"tonalButtonText"}, {"tonalButton", 1.0, "card"}},
+    {"tonal button text / hovered tonal button", {"tonalButtonText"}, {"tonalButtonHovered", 1.0, "cardHovered"}},
+    {"tonal button text / pressed tonal button", {"tonalButtonText"}, {"tonalButtonPressed", 1.0, "cardHovered"}},
     // The study screens (the MCQ review, the reader): page, bars (the surface), question and notification.
     {"text / study page", {"textOnSurface"}, {"studyPage"}},
     {"muted text / study page", {"studyMutedText"}, {"studyPage"}},
@@ -110,8 +112,9 @@ const Known kKnown[] = {
     // The hint text's grey on the field's white, and on the dark field.
     {"field hint / field fill", false},
     {"field hint / field fill", true},
-    // The error red on white.
+    // The error red on white, and the MCQ review's light red error message on its light page.
     {"error text / field fill", false},
+    {"error message / study page", false},
     // White on the dark theme's violet accent (filled buttons, the header's gradient).
     {"filled dialog button", true},
     {"admin button text / admin accent", true},

@@ -199,7 +199,6 @@ TEST_F(DashboardView, TheGreetingAndTheImageErrorMarkReadInBothThemes) {
         SCOPED_TRACE(dark ? "dark" : "light");
         app().themeProvider().toggleTheme(dark);
         ASSERT_TRUE(waitFor([&] { return theme->property("darkness").toReal() == (dark ? 1 : 0); }));
-        QTest::qWait(50); // the bindings that follow the darkness
         for (const char *end : {"startColor", "endColor"}) {
             const QColor background = colour(item("headerGradient"), end);
             for (const char *text : {"welcomeLabel", "displayName"}) {
@@ -212,7 +211,8 @@ TEST_F(DashboardView, TheGreetingAndTheImageErrorMarkReadInBothThemes) {
         EXPECT_GE(ui::contrastRatio(mark, disc), 4.5)
             << mark.name().toStdString() << " on " << disc.name().toStdString();
     }
-    ui::warnings().clear(); // the failed load is reported, as it should be
+    // The failed load is reported, as it should be; any other warning still fails the test.
+    ui::warnings().removeIf([](const QString &warning) { return warning.contains("missing.png"); });
 }
 
 TEST_F(DashboardView, TheStatsCardShowsTheScheduleAndTheLastCompletedDownload) {

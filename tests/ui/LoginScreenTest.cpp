@@ -2,6 +2,7 @@
 // the home of each role, the reset and the failure dialog.
 #include "login/LoginScreen.h"
 #include "DevServer.h"
+#include "KeyboardAccess.h"
 #include "LogCapture.h"
 #include "UiHarness.h"
 #include "admin/AdminDashboardPage.h"
@@ -208,13 +209,26 @@ TEST_F(LoginScreenView, FailureDialogShowsTechnicalDetailsAsPlainText) {
     auto withDetails = screen()->_showErrorDialog(
         "Jou wagwoord is verkeerd.", {{"errorCode", "EXCEPTION"}, {"rawMessage", "<strong>Error:</strong> wrong"}});
     ASSERT_TRUE(waitFor([&] { return item("dialogDetailsToggle") && item("dialogDetailsToggle")->isVisible(); }));
+    QQuickItem *toggle = item("dialogDetailsToggle");
     EXPECT_FALSE(item("dialogDetails")->isVisible()) << "collapsed at first";
-    QTest::mouseClick(m_window, Qt::LeftButton, {}, item("dialogDetailsToggle")->mapToScene(QPointF(10, 10)).toPoint());
+    EXPECT_EQ(toggle->property("text").toString(), "▸ Tegniese besonderhede");
+    // A screen reader (one that connects after the window is shown) hears the label in the screen's
+    // language, without the arrow.
+    ui::activateAccessibility();
+    EXPECT_EQ(ui::accessibleName(toggle), "Tegniese besonderhede");
+    EXPECT_EQ(ui::accessibleRole(toggle), QAccessible::Button);
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, toggle->mapToScene(QPointF(10, 10)).toPoint());
     ASSERT_TRUE(waitFor([&] { return item("dialogDetails")->isVisible(); }));
+    EXPECT_EQ(toggle->property("text").toString(), "▾ Tegniese besonderhede");
+    EXPECT_EQ(ui::accessibleName(item("dialogDetails")), "Tegniese besonderhede");
     const QString details = item("dialogDetails")->property("text").toString();
     EXPECT_EQ(details, "Fout kode: EXCEPTION\nBoodskap: <strong>Error:</strong> wrong\nTyd: N/A");
     EXPECT_EQ(item("dialogDetails")->property("textFormat").toInt(), 0) << "plain text, never markup";
     EXPECT_TRUE(QFontInfo(item("dialogDetails")->property("font").value<QFont>()).fixedPitch());
+    // The keyboard closes them again: Space on the toggle.
+    toggle->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(m_window, Qt::Key_Space);
+    EXPECT_TRUE(waitFor([&] { return !item("dialogDetails")->isVisible(); }));
     app().dialogs().answer("ok");
     await(std::move(withDetails));
 
