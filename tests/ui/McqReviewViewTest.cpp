@@ -388,12 +388,14 @@ TEST_F(McqReviewView, TheNotificationDoesNotMoveTheBodyWhenTheMouseGaveTheFocus)
         EXPECT_EQ(text("mcqNotificationMessage"), c.message);
         EXPECT_TRUE(field->hasActiveFocus()) << "the click on the button left the focus in the field";
         EXPECT_EQ(body->property("contentY").toReal(), contentY);
-        EXPECT_LT(field->mapToScene(QPointF(0, 0)).y(), note->mapToScene(QPointF(0, note->height())).y())
-            << "the field lies under the notification, or this case proves nothing";
+        const qreal noteBottom = note->mapToScene(QPointF(0, note->height())).y();
 
         context().clock().advance(std::chrono::seconds(3));
         ASSERT_TRUE(waitFor([&] { return !page->notificationVisible() && !note->isVisible(); }));
         EXPECT_EQ(body->property("contentY").toReal(), contentY);
+        // Where it was clicked the field lies under the notification, or this case proves nothing.
+        EXPECT_LT(field->mapToItem(content, QPointF(0, 0)).y() - contentY + body->mapToScene(QPointF(0, 0)).y(),
+                  noteBottom);
     }
 }
 
