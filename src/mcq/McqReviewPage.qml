@@ -87,7 +87,13 @@ FocusScope {
     // Controls and text fields tell how they got the focus; other items never take it from the keyboard.
     readonly property bool keyboardFocus: !!focusedItem && [Qt.TabFocusReason, Qt.BacktabFocusReason,
                                                             Qt.ShortcutFocusReason].includes(focusedItem.focusReason)
-    readonly property real notificationCover: notification.visible && keyboardFocus
+    // Set once the keyboard has the focus while a notification shows, and kept until it has gone: the
+    // focus moving on by a click or otherwise does not pull the body back in the meantime.
+    property bool coverForKeyboard: false
+    readonly property bool notificationShows: notification.visible
+    onNotificationShowsChanged: coverForKeyboard = notificationShows && keyboardFocus
+    onKeyboardFocusChanged: if (keyboardFocus && notificationShows) coverForKeyboard = true
+    readonly property real notificationCover: coverForKeyboard
                                               ? Math.max(0, notification.y + notification.height + 4 - body.y) : 0
     onFocusedItemChanged: revealFocused(notificationCover)
     // The cover is handed over: the bodies' margins are bound to it and may not have followed yet.

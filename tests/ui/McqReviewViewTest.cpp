@@ -399,6 +399,35 @@ TEST_F(McqReviewView, TheNotificationDoesNotMoveTheBodyWhenTheMouseGaveTheFocus)
     }
 }
 
+// Once the keyboard has moved the body for the notification, a click that takes the focus elsewhere
+// does not pull the body back under the pointer while the notification still shows.
+TEST_F(McqReviewView, AClickWhileTheNotificationShowsLeavesTheBodyWhereTheKeyboardPutIt) {
+    addQuestions(2);
+    McqReviewPage *page = openReview();
+    page->toggleMode();
+    ASSERT_TRUE(waitFor([&] { return visible("mcqAdvancedBody"); }));
+    context().clock().holdSleeps(true);
+    QQuickItem *body = item("mcqAdvancedBody");
+    QQuickItem *token = item("mcqTokenField");
+    item("mcqReviewScreen")->forceActiveFocus();
+    for (int i = 0; i < 20 && !token->hasActiveFocus(); ++i)
+        key(Qt::Key_Tab);
+    ASSERT_TRUE(token->hasActiveFocus());
+    page->saveToken();
+    ASSERT_TRUE(waitFor([&] { return page->notificationVisible() && item("mcqNotification")->opacity() == 1.0; }));
+    const qreal moved = body->property("contentY").toReal();
+    ASSERT_LT(moved, 0.0) << "the keyboard's field was scrolled out from under the notification";
+
+    QQuickItem *field = item("mcqContentField");
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, field->mapToScene(QPointF(field->width() / 2, 10)).toPoint());
+    ASSERT_TRUE(field->hasActiveFocus());
+    EXPECT_EQ(body->property("contentY").toReal(), moved) << "the body stays until the notification goes";
+
+    context().clock().advance(std::chrono::seconds(3));
+    ASSERT_TRUE(waitFor([&] { return !page->notificationVisible() && !visible("mcqNotification"); }));
+    EXPECT_EQ(body->property("contentY").toReal(), 0.0);
+}
+
 TEST_F(McqReviewView, TheExamCompleteDialogIsClosedOnlyByItsButton) {
     addQuestions(24, QStringLiteral("exam"));
     addQuestions(6);
