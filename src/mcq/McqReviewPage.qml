@@ -81,22 +81,32 @@ FocusScope {
     }
 
     // Keeps the control with the keyboard focus in view inside the scrolling body, and out from under
-    // the notification while one shows.
+    // the notification while one shows. Only focus the keyboard gave counts for the notification: a
+    // control the mouse put the focus in (buttons take none from a click) stays under the pointer.
     readonly property Item focusedItem: Window.activeFocusItem
-    readonly property real notificationCover: notification.visible ? Math.max(0, notification.y + notification.height + 4 - body.y) : 0
-    onFocusedItemChanged: revealFocused()
-    onNotificationCoverChanged: revealFocused()
-    function revealFocused() {
+    // Controls and text fields tell how they got the focus; other items never take it from the keyboard.
+    readonly property bool keyboardFocus: !!focusedItem && [Qt.TabFocusReason, Qt.BacktabFocusReason,
+                                                            Qt.ShortcutFocusReason].includes(focusedItem.focusReason)
+    // Set once the keyboard has the focus while a notification shows, and kept until it has gone: the
+    // focus moving on by a click or otherwise does not pull the body back in the meantime.
+    property bool coverForKeyboard: false
+    readonly property bool notificationShows: notification.visible
+    onNotificationShowsChanged: coverForKeyboard = notificationShows && keyboardFocus
+    onKeyboardFocusChanged: if (keyboardFocus && notificationShows) coverForKeyboard = true
+    readonly property real notificationCover: coverForKeyboard
+                                              ? Math.max(0, notification.y + notification.height + 4 - body.y) : 0
+    onFocusedItemChanged: revealFocused(notificationCover)
+    // The cover is handed over: the bodies' margins are bound to it and may not have followed yet.
+    onNotificationCoverChanged: revealFocused(notificationCover)
+    function revealFocused(cover) {
         for (const scroller of [simpleBody, advancedBody]) {
-            if (notificationCover === 0)
-                scroller.returnToBounds()
             if (!scroller.visible || !focusedItem)
                 continue
             let item = focusedItem
             while (item && item !== scroller.contentItem)
                 item = item.parent
             if (item)
-                scroller.reveal(focusedItem)
+                scroller.reveal(focusedItem, cover)
         }
     }
 
@@ -606,10 +616,11 @@ FocusScope {
         property real coveredTop: 0
         topMargin: coveredTop
 
-        function reveal(item) {
+        // cover: the height at the top to keep the item out of, the notification's.
+        function reveal(item, cover) {
             const top = item.mapToItem(flick.contentItem, 0, 0).y
-            if (top < contentY + topMargin)
-                contentY = Math.max(-topMargin, top - 12 - topMargin)
+            if (top < contentY + cover)
+                contentY = Math.max(-cover, top - 12 - cover)
             else if (top + item.height > contentY + height)
                 contentY = Math.max(0, Math.min(contentHeight - height, top + item.height - height + 12))
         }

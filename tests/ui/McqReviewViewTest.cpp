@@ -81,6 +81,13 @@ protected:
         return page;
     }
     McqReviewPage *review() { return app().navigator().top<McqReviewPage>(); }
+    // A window short enough for either body to scroll.
+    void shortenWindow() {
+        QQuickItem *screen = item("mcqReviewScreen");
+        const qreal tall = screen->height();
+        m_window->setHeight(400);
+        ASSERT_TRUE(waitFor([&] { return screen->height() < tall; }));
+    }
     // The view of the page on top is the review's.
     bool shown() { return pageItem() && pageItem()->objectName() == "mcqReviewScreen"; }
     bool backOnDashboard() { return app().navigator().top<DashboardPage>() != nullptr; }
@@ -292,6 +299,133 @@ TEST_F(McqReviewView, TheNotificationComesInHidesAndIsClosedByEscBeforeEscLeaves
     openReview();
     key(Qt::Key_Back);
     EXPECT_TRUE(waitFor([&] { return backOnDashboard(); }));
+}
+
+// The notification lies over the top of the body. A control the keyboard reached there is scrolled
+// out from under it while it shows, whether the body stood at its top or a little below, and the body
+// is back at its top once the notification has gone.
+TEST_F(McqReviewView, TheNotificationDoesNotCoverTheControlWithTheKeyboardFocus) {
+    addQuestions(2);
+    McqReviewPage *page = openReview();
+    shortenWindow();
+    context().clock().holdSleeps(true);
+    const struct {
+        const char *control, *body;
+        bool simple;
+        // What brings the notification while the control keeps the focus: Left on the first
+        // question, or (Left being the token field's own) the token saved.
+        std::function<void()> notify;
+        const char *message;
+    } cases[] = {
+        {"mcqSubjectPickerSimple", "mcqSimpleBody", true, [&] { key(Qt::Key_Left); }, "This is the first MCQ."},
+        {"mcqTokenField", "mcqAdvancedBody", false, [&] { page->saveToken(); }, "Token saved"},
+    };
+    QQuickItem *note = item("mcqNotification");
+    for (const auto &c : cases) {
+        for (const qreal scrolled : {0.0, 10.0}) {
+            SCOPED_TRACE(std::string(c.control) + " scrolled by " + std::to_string(int(scrolled)));
+            if (page->isSimpleMode() != c.simple) page->toggleMode();
+            QQuickItem *body = item(c.body);
+            QQuickItem *control = item(c.control);
+            ASSERT_TRUE(waitFor([&] { return body->isVisible(); }));
+            body->setProperty("contentY", scrolled);
+            item("mcqReviewScreen")->forceActiveFocus();
+            for (int i = 0; i < 20 && !control->hasActiveFocus(); ++i)
+                key(Qt::Key_Tab);
+            ASSERT_TRUE(control->hasActiveFocus());
+            ASSERT_EQ(body->property("contentY").toReal(), scrolled) << "the control was in view";
+
+            c.notify();
+            ASSERT_TRUE(waitFor([&] { return page->notificationVisible() && note->opacity() == 1.0; }));
+            EXPECT_EQ(text("mcqNotificationMessage"), c.message);
+            EXPECT_TRUE(control->hasActiveFocus());
+            const qreal noteBottom = note->mapToScene(QPointF(0, note->height())).y();
+            EXPECT_GE(control->mapToScene(QPointF(0, 0)).y(), noteBottom) << "below the notification";
+
+            context().clock().advance(std::chrono::seconds(3));
+            ASSERT_TRUE(waitFor([&] { return !page->notificationVisible() && !note->isVisible(); }));
+            EXPECT_EQ(body->property("contentY").toReal(), 0.0) << "back at the top";
+            // At rest the control lies where the notification shows, or this case proves nothing.
+            EXPECT_LT(control->mapToScene(QPointF(0, 0)).y(), noteBottom);
+        }
+    }
+}
+
+// A mouse user's focus stays in the field she clicked (the buttons take no focus from a click): the
+// notification a button brings does not move the body under her pointer, neither while it shows nor
+// when it goes.
+TEST_F(McqReviewView, TheNotificationDoesNotMoveTheBodyWhenTheMouseGaveTheFocus) {
+    addQuestions(2);
+    McqReviewPage *page = openReview();
+    page->toggleMode();
+    ASSERT_TRUE(waitFor([&] { return visible("mcqAdvancedBody"); }));
+    shortenWindow();
+    context().clock().holdSleeps(true);
+    QQuickItem *body = item("mcqAdvancedBody");
+    auto *content = body->property("contentItem").value<QQuickItem *>();
+    QQuickItem *note = item("mcqNotification");
+    const struct {
+        const char *field, *button, *message;
+        bool atTop; // the body at its top, or scrolled so that the field's top is just inside it
+    } cases[] = {
+        {"mcqTokenField", "mcqSaveTokenButton", "Token saved", true},
+        {"mcqTokenField", "mcqSaveTokenButton", "Token saved", false},
+        {"mcqContentField", "mcqUpdateButton", "Please enter admin token", false},
+    };
+    auto click = [&](QQuickItem *it, qreal y) {
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, it->mapToScene(QPointF(it->width() / 2, y)).toPoint());
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.field) + (c.atTop ? " at the top" : " scrolled"));
+        QQuickItem *field = item(c.field);
+        const qreal contentY = c.atTop ? 0.0 : field->mapToItem(content, QPointF(0, 0)).y() - 20;
+        ASSERT_LE(contentY, body->property("contentHeight").toReal() - body->height()) << "within the body's bounds";
+        body->setProperty("contentY", contentY);
+        click(field, 30);
+        ASSERT_TRUE(field->hasActiveFocus());
+        click(item(c.button), item(c.button)->height() / 2);
+        ASSERT_TRUE(waitFor([&] { return page->notificationVisible() && note->opacity() == 1.0; }));
+        EXPECT_EQ(text("mcqNotificationMessage"), c.message);
+        EXPECT_TRUE(field->hasActiveFocus()) << "the click on the button left the focus in the field";
+        EXPECT_EQ(body->property("contentY").toReal(), contentY);
+        const qreal noteBottom = note->mapToScene(QPointF(0, note->height())).y();
+
+        context().clock().advance(std::chrono::seconds(3));
+        ASSERT_TRUE(waitFor([&] { return !page->notificationVisible() && !note->isVisible(); }));
+        EXPECT_EQ(body->property("contentY").toReal(), contentY);
+        // Where it was clicked the field lies under the notification, or this case proves nothing.
+        EXPECT_LT(field->mapToItem(content, QPointF(0, 0)).y() - contentY + body->mapToScene(QPointF(0, 0)).y(),
+                  noteBottom);
+    }
+}
+
+// Once the keyboard has moved the body for the notification, a click that takes the focus elsewhere
+// does not pull the body back under the pointer while the notification still shows.
+TEST_F(McqReviewView, AClickWhileTheNotificationShowsLeavesTheBodyWhereTheKeyboardPutIt) {
+    addQuestions(2);
+    McqReviewPage *page = openReview();
+    page->toggleMode();
+    ASSERT_TRUE(waitFor([&] { return visible("mcqAdvancedBody"); }));
+    context().clock().holdSleeps(true);
+    QQuickItem *body = item("mcqAdvancedBody");
+    QQuickItem *token = item("mcqTokenField");
+    item("mcqReviewScreen")->forceActiveFocus();
+    for (int i = 0; i < 20 && !token->hasActiveFocus(); ++i)
+        key(Qt::Key_Tab);
+    ASSERT_TRUE(token->hasActiveFocus());
+    page->saveToken();
+    ASSERT_TRUE(waitFor([&] { return page->notificationVisible() && item("mcqNotification")->opacity() == 1.0; }));
+    const qreal moved = body->property("contentY").toReal();
+    ASSERT_LT(moved, 0.0) << "the keyboard's field was scrolled out from under the notification";
+
+    QQuickItem *field = item("mcqContentField");
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, field->mapToScene(QPointF(field->width() / 2, 10)).toPoint());
+    ASSERT_TRUE(field->hasActiveFocus());
+    EXPECT_EQ(body->property("contentY").toReal(), moved) << "the body stays until the notification goes";
+
+    context().clock().advance(std::chrono::seconds(3));
+    ASSERT_TRUE(waitFor([&] { return !page->notificationVisible() && !visible("mcqNotification"); }));
+    EXPECT_EQ(body->property("contentY").toReal(), 0.0);
 }
 
 TEST_F(McqReviewView, TheExamCompleteDialogIsClosedOnlyByItsButton) {
