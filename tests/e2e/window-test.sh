@@ -2,8 +2,9 @@
 # in (its own home and XDG folders included, so nothing it starts touches the real home), the private
 # session (stop, wait_for, start_private_session), the display, the local server and the reading of the
 # window. The functions that fail need the test's fail(); start_local_server needs server_bin.
-work=$(mktemp -d)
-mkdir -m 700 "$work/home"
+# A run that made its work folder itself (the kill test) keeps it.
+[ -n "${work:-}" ] || work=$(mktemp -d)
+mkdir -p -m 700 "$work/home"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data"
 shots=${shots:-${ZUV_E2E_SHOTS:-}} # a folder to keep the screenshots in, for a look by eye
 . "$here/../../scripts/private-session.sh"
