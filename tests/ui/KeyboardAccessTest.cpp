@@ -533,6 +533,59 @@ TEST_P(KeyboardAccess, TabReachesEveryControlWithAVisibleFocusAndANameInTheScree
     }
 }
 
+// Items whose role is not their type's own (a heading drawn by a label, a card that is only text
+// until it has something to open, a button that shows a state): a screen reader hears that role
+// whether it was on when the screen was made or connects later.
+struct Said {
+    const char *item;
+    QAccessible::Role role;
+    bool checkable = false;
+    bool checked = false;
+};
+struct SaidOnScreen {
+    const char *screen;
+    QList<Said> items;
+};
+class DeclaredRoles : public AccessFixture, public ::testing::WithParamInterface<SaidOnScreen> {};
+
+const SaidOnScreen kSaid[] = {
+    {"Dashboard", {{"continueCard", QAccessible::StaticText}}},
+    {"DashboardWithLessons", {{"continueCard", QAccessible::Button}}},
+    {"ReaderContents",
+     {{"readerContentsHeading", QAccessible::Heading},
+      {"readerSavedHeading", QAccessible::Heading},
+      {"readerRow_0", QAccessible::Heading},
+      {"readerRow_1", QAccessible::Button}}},
+    {"ReaderLesson", {{"readerTitle", QAccessible::Heading}, {"readerSaveButton", QAccessible::Button, true, false}}},
+    {"SignInFailure", {{"dialogDetailsToggle", QAccessible::Button, true, true}}},
+};
+
+TEST_P(DeclaredRoles, AScreenReaderHearsTheRoleAndStateTheViewGivesWhenEverItConnects) {
+    const SaidOnScreen &said = GetParam();
+    const Screen *screen = std::find_if(std::begin(kScreens), std::end(kScreens),
+                                        [&](const Screen &s) { return QByteArray(s.name) == said.screen; });
+    ASSERT_NE(screen, std::end(kScreens));
+    ASSERT_NE(screen->open(*this, screen->languages.constFirst()), nullptr);
+    for (const char *when : {"as the screen is made", "after a screen reader connects late"}) {
+        SCOPED_TRACE(when);
+        for (const Said &expected : said.items) {
+            QQuickItem *it = item(QString::fromLatin1(expected.item));
+            ASSERT_NE(it, nullptr) << expected.item;
+            const ui::Heard heard = ui::heard(it);
+            EXPECT_EQ(int(heard.role), int(expected.role)) << expected.item;
+            EXPECT_EQ(heard.checkable, expected.checkable) << expected.item;
+            EXPECT_EQ(heard.checked, expected.checked) << expected.item;
+        }
+        QAccessible::setActive(false);
+        QAccessible::setActive(true);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, DeclaredRoles, ::testing::ValuesIn(kSaid),
+                         [](const ::testing::TestParamInfo<SaidOnScreen> &info) {
+                             return std::string(info.param.screen);
+                         });
+
 // The message bar offers nothing to operate; a screen reader announces it as an alert with its text.
 TEST_F(AccessFixture, TheMessageBarIsAnAlertNamedByItsMessage) {
     home(learner(kAfrikaans), routes::kDashboard);
