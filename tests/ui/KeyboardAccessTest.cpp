@@ -533,12 +533,13 @@ TEST_P(KeyboardAccess, TabReachesEveryControlWithAVisibleFocusAndANameInTheScree
     }
 }
 
-// Items whose role is not their type's own (a heading drawn by a label, a card that is only text
-// until it has something to open, a button that shows a state): a screen reader hears that role
-// whether it was on when the screen was made or connects later.
+// Items whose role is not their type's own (a heading, a row or a card that is a button only when it
+// opens something, a button that shows a state): a screen reader hears that role whether it was on
+// when the screen was made or connects later. A control is always heard as its type, so one that is
+// not a button at times is left out then, and a reader reads what it holds in its place.
 struct Said {
     const char *item;
-    QAccessible::Role role;
+    QAccessible::Role role; // NoRole: left out of what a screen reader reads
     bool checkable = false;
     bool checked = false;
 };
@@ -548,15 +549,31 @@ struct SaidOnScreen {
 };
 class DeclaredRoles : public AccessFixture, public ::testing::WithParamInterface<SaidOnScreen> {};
 
+// Whether a screen reader that walks the window's tree meets the item.
+bool inReadersTree(QQuickItem *item) {
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(item);
+    QAccessibleInterface *parent = iface ? iface->parent() : nullptr;
+    return parent && parent->indexOfChild(iface) >= 0;
+}
+
 const SaidOnScreen kSaid[] = {
-    {"Dashboard", {{"continueCard", QAccessible::StaticText}}},
+    {"Dashboard",
+     {{"continueCard", QAccessible::NoRole},
+      {"continueTitle", QAccessible::StaticText},
+      {"continuePlace", QAccessible::StaticText},
+      {"downloadLessonsButton", QAccessible::Button}}},
     {"DashboardWithLessons", {{"continueCard", QAccessible::Button}}},
     {"ReaderContents",
      {{"readerContentsHeading", QAccessible::Heading},
       {"readerSavedHeading", QAccessible::Heading},
-      {"readerRow_0", QAccessible::Heading},
+      {"readerRow_0", QAccessible::NoRole},
+      {"readerDayLabel_0", QAccessible::Heading},
       {"readerRow_1", QAccessible::Button}}},
-    {"ReaderLesson", {{"readerTitle", QAccessible::Heading}, {"readerSaveButton", QAccessible::Button, true, false}}},
+    {"ReaderLesson",
+     {{"readerTitle", QAccessible::Heading},
+      {"readerPageText", QAccessible::StaticText},
+      {"readerSaveButton", QAccessible::Button, true, false}}},
+    {"VerifyDetails", {{"dialogRich", QAccessible::Grouping}}},
     {"SignInFailure", {{"dialogDetailsToggle", QAccessible::Button, true, true}}},
 };
 
@@ -571,8 +588,11 @@ TEST_P(DeclaredRoles, AScreenReaderHearsTheRoleAndStateTheViewGivesWhenEverItCon
         for (const Said &expected : said.items) {
             QQuickItem *it = item(QString::fromLatin1(expected.item));
             ASSERT_NE(it, nullptr) << expected.item;
+            EXPECT_EQ(inReadersTree(it), expected.role != QAccessible::NoRole) << expected.item;
+            if (expected.role == QAccessible::NoRole) continue;
             const ui::Heard heard = ui::heard(it);
             EXPECT_EQ(int(heard.role), int(expected.role)) << expected.item;
+            EXPECT_FALSE(heard.name.isEmpty()) << expected.item;
             EXPECT_EQ(heard.checkable, expected.checkable) << expected.item;
             EXPECT_EQ(heard.checked, expected.checked) << expected.item;
         }
