@@ -204,10 +204,12 @@ inline void expectSameForALateScreenReader(QQuickItem *root) {
     QAccessible::setActive(true);
     for (const auto &[item, was] : before) {
         if (!item) continue;
-        // A control without a role of its own may get its type's one: the reader hears more, not less.
+        // A control without a role, a name or a check state of its own may get its type's ones: the
+        // reader hears more, not less.
         const Heard now = heard(item);
-        if ((now.role != was.role && was.role != QAccessible::NoRole) || now.name != was.name ||
-            now.checkable != was.checkable || now.checked != was.checked)
+        if ((was.role != QAccessible::NoRole && now.role != was.role) ||
+            (!was.name.isEmpty() && now.name != was.name) ||
+            (was.checkable && (!now.checkable || now.checked != was.checked)))
             ADD_FAILURE() << itemPath(item).toStdString() << " says " << describe(was).toStdString() << " but "
                           << describe(now).toStdString() << " to a screen reader that connects late";
     }
