@@ -62,8 +62,9 @@ ColumnLayout {
         bottomPadding: 16
         Accessible.name: field.accessibleName
         Accessible.description: [field.errorText, field.message].filter(t => t !== "").join(". ")
-        // Not marked Accessible.passwordEdit: Qt then reports no accessible name at all, and a
+        // Never a password edit to a screen reader: Qt then reports no accessible name at all, and a
         // password field must still say what it is.
+        PasswordName {}
         Accessible.readOnly: field.readOnly
         onTextEdited: field.edited(text)
         Keys.onReturnPressed: field.submitted()

@@ -30,7 +30,10 @@ AbstractButton {
     bottomPadding: compact ? 12 : 16
     implicitHeight: contentItem.implicitHeight + topPadding + bottomPadding
 
-    Accessible.role: hasLessons ? Accessible.Button : Accessible.StaticText
+    // Without lessons the card does nothing: left out for a screen reader, which reads its texts and
+    // the download in its place (a control is always heard as its type, whatever role it is given).
+    Accessible.role: Accessible.Button
+    Accessible.ignored: !hasLessons
     Accessible.name: controller ? controller.continueName : ""
     Accessible.onPressAction: clicked()
     Keys.onReturnPressed: clicked()

@@ -102,6 +102,7 @@ Popup {
                 Accessible.name: dialog.texts.passwordLabel || ""
                 FocusRing { shown: passwordInput.activeFocus; baseRadius: 4 }
                 echoMode: TextInput.Password
+                PasswordName {}
                 selectByMouse: true
                 font.family: "Lato"
                 font.pixelSize: 16

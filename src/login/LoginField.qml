@@ -33,6 +33,7 @@ Column {
         objectName: field.inputName
         width: parent.width
         echoMode: field.echoMode
+        PasswordName {}
         onTextChanged: field.edited(text)
         onEditingFinished: field.finished()
         Keys.onReturnPressed: field.submitted()

@@ -314,6 +314,7 @@ FocusScope {
                         objectName: "mcqTokenField"
                         Layout.fillWidth: true
                         echoMode: TextInput.Password
+                        PasswordName {}
                         passwordCharacter: "•"
                         font.family: "Lato"
                         font.pixelSize: 16

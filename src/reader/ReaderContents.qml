@@ -227,7 +227,8 @@ Item {
                 visible: !contents.searching
                 Layout.fillWidth: true
                 spacing: 12
-                Label {
+                // A Text, not a Label: a Label is always static text to a screen reader.
+                Text {
                     objectName: "readerContentsHeading"
                     text: contents.texts.contents || ""
                     textFormat: Text.PlainText
@@ -467,7 +468,7 @@ Item {
             color: contents.lineColour
         }
 
-        Label {
+        Text {
             id: savedHeading
             objectName: "readerSavedHeading"
             x: 16

@@ -25,7 +25,10 @@ AbstractButton {
     hoverEnabled: isPart
     implicitHeight: isPart ? Math.max(52, partColumn.implicitHeight + 16) : dayLabel.implicitHeight + 24
 
-    Accessible.role: isPart ? Accessible.Button : Accessible.Heading
+    // A control is always heard as its type, whatever role it is given: a day's row is left out,
+    // and a screen reader reads its label, a heading, in its place.
+    Accessible.role: Accessible.Button
+    Accessible.ignored: !isPart
     Accessible.name: isPart ? [view.dayOf(index), modelData.label, detail].filter(t => t.length > 0).join(", ")
                             : modelData.label
     Accessible.selected: isCurrent
@@ -86,8 +89,10 @@ AbstractButton {
     }
 
     contentItem: Item {
-        Label {
+        // A Text, not a Label: a Label is always static text to a screen reader.
+        Text {
             id: dayLabel
+            objectName: "readerDayLabel_" + row.index
             visible: !row.isPart
             x: 4
             anchors.bottom: parent.bottom
@@ -100,6 +105,8 @@ AbstractButton {
             font.pixelSize: 16
             font.weight: Font.Bold
             color: Theme.accent
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
         }
         Row {
             visible: row.isPart

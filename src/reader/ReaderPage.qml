@@ -119,7 +119,8 @@ FocusScope {
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignVCenter
                 spacing: 0
-                Label {
+                // A Text, not a Label: a Label is always static text to a screen reader.
+                Text {
                     objectName: "readerTitle"
                     Layout.fillWidth: true
                     text: root.lessonMode ? root.controller.currentTitle : (root.texts.title || "")

@@ -5,7 +5,8 @@
 //  - each item reached shows that it has the focus: the pixels round it change, by at least a
 //    one-pixel ring's worth at a contrast of 3:1 or more against how it looks unfocused, and the
 //    change moves or resizes nothing;
-//  - each item reached has a name for screen readers and a role.
+//  - each item reached has a name for screen readers and a role;
+//  - every item on show keeps its name, role and checked state when a screen reader connects late.
 // Failures are recorded as test failures; the walk returns what it reached so a caller can compare
 // the names of one screen across its languages.
 #pragma once
@@ -20,6 +21,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace ui {
@@ -165,6 +167,54 @@ inline int strongChanges(const QImage &focused, const QImage &unfocused, const Q
 // it is while one runs; a test turns it on before the window is made.
 inline void activateAccessibility() { QAccessible::setActive(true); }
 
+// What a screen reader hears of an item: its name, its role and the states a control keeps itself.
+struct Heard {
+    QString name;
+    QAccessible::Role role = QAccessible::NoRole;
+    bool checkable = false;
+    bool checked = false;
+};
+inline Heard heard(QQuickItem *item) {
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(item);
+    if (!iface) return {};
+    const QAccessible::State state = iface->state();
+    return {iface->text(QAccessible::Name), iface->role(), bool(state.checkable), bool(state.checked)};
+}
+inline QString describe(const Heard &h) {
+    return QStringLiteral("\"%1\", role %2%3")
+        .arg(h.name)
+        .arg(int(h.role))
+        .arg(h.checkable ? (h.checked ? QStringLiteral(", checked") : QStringLiteral(", not checked")) : QString());
+}
+
+// A screen reader usually turns accessibility on when it first asks the window, after the controls
+// on show were made; each control then sets its type's own role and states again. Turns accessibility
+// off and on as such a reader does and checks that every item on show under root says the same as
+// before.
+inline void expectSameForALateScreenReader(QQuickItem *root) {
+    QList<QPair<QPointer<QQuickItem>, Heard>> before;
+    std::function<void(QQuickItem *)> record = [&](QQuickItem *item) {
+        if (!onShow(item)) return;
+        before << qMakePair(QPointer<QQuickItem>(item), heard(item));
+        for (QQuickItem *child : item->childItems())
+            record(child);
+    };
+    record(root);
+    QAccessible::setActive(false);
+    QAccessible::setActive(true);
+    for (const auto &[item, was] : before) {
+        if (!item) continue;
+        // A control without a role, a name or a check state of its own may get its type's ones: the
+        // reader hears more, not less.
+        const Heard now = heard(item);
+        if ((was.role != QAccessible::NoRole && now.role != was.role) ||
+            (!was.name.isEmpty() && now.name != was.name) ||
+            (was.checkable && (!now.checkable || now.checked != was.checked)))
+            ADD_FAILURE() << itemPath(item).toStdString() << " says " << describe(was).toStdString() << " but "
+                          << describe(now).toStdString() << " to a screen reader that connects late";
+    }
+}
+
 // Whether the item shows its focus: compares the window with the item focused, as Tab left it, and
 // with the focus moved off it, nothing else changed; then gives it the focus back.
 inline void expectVisibleFocus(QQuickWindow *window, QQuickItem *item, QQuickItem *root, const QString &path,
@@ -215,6 +265,8 @@ inline QList<TabStop> walkTabChain(QQuickWindow *window, QQuickItem *root, const
         return it && (controls.contains(it) || (root->isAncestorOf(it) && isControl(it)));
     };
     detail::settledFrame(window); // the screen laid out and still
+    // The stops are checked below as a screen reader that connected late hears them.
+    expectSameForALateScreenReader(root);
     // The first stop as Tab reaches it (the screen may have put the focus there another way, or on an
     // item that only holds its keys, which Tab passes).
     QTest::keyClick(window, Qt::Key_Tab);

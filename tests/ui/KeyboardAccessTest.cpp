@@ -533,6 +533,79 @@ TEST_P(KeyboardAccess, TabReachesEveryControlWithAVisibleFocusAndANameInTheScree
     }
 }
 
+// Items whose role is not their type's own (a heading, a row or a card that is a button only when it
+// opens something, a button that shows a state): a screen reader hears that role whether it was on
+// when the screen was made or connects later. A control is always heard as its type, so one that is
+// not a button at times is left out then, and a reader reads what it holds in its place.
+struct Said {
+    const char *item;
+    QAccessible::Role role; // NoRole: left out of what a screen reader reads
+    bool checkable = false;
+    bool checked = false;
+};
+struct SaidOnScreen {
+    const char *screen;
+    QList<Said> items;
+};
+class DeclaredRoles : public AccessFixture, public ::testing::WithParamInterface<SaidOnScreen> {};
+
+// Whether a screen reader that walks the window's tree meets the item.
+bool inReadersTree(QQuickItem *item) {
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(item);
+    QAccessibleInterface *parent = iface ? iface->parent() : nullptr;
+    return parent && parent->indexOfChild(iface) >= 0;
+}
+
+const SaidOnScreen kSaid[] = {
+    {"Dashboard",
+     {{"continueCard", QAccessible::NoRole},
+      {"continueTitle", QAccessible::StaticText},
+      {"continuePlace", QAccessible::StaticText},
+      {"downloadLessonsButton", QAccessible::Button}}},
+    {"DashboardWithLessons", {{"continueCard", QAccessible::Button}}},
+    {"ReaderContents",
+     {{"readerContentsHeading", QAccessible::Heading},
+      {"readerSavedHeading", QAccessible::Heading},
+      {"readerRow_0", QAccessible::NoRole},
+      {"readerDayLabel_0", QAccessible::Heading},
+      {"readerRow_1", QAccessible::Button}}},
+    {"ReaderLesson",
+     {{"readerTitle", QAccessible::Heading},
+      {"readerPageText", QAccessible::StaticText},
+      {"readerSaveButton", QAccessible::Button, true, false}}},
+    {"VerifyDetails", {{"dialogRich", QAccessible::Grouping}}},
+    {"SignInFailure", {{"dialogDetailsToggle", QAccessible::Button, true, true}}},
+};
+
+TEST_P(DeclaredRoles, AScreenReaderHearsTheRoleAndStateTheViewGivesWhenEverItConnects) {
+    const SaidOnScreen &said = GetParam();
+    const Screen *screen = std::find_if(std::begin(kScreens), std::end(kScreens),
+                                        [&](const Screen &s) { return QByteArray(s.name) == said.screen; });
+    ASSERT_NE(screen, std::end(kScreens));
+    ASSERT_NE(screen->open(*this, screen->languages.constFirst()), nullptr);
+    for (const char *when : {"as the screen is made", "after a screen reader connects late"}) {
+        SCOPED_TRACE(when);
+        for (const Said &expected : said.items) {
+            QQuickItem *it = item(QString::fromLatin1(expected.item));
+            ASSERT_NE(it, nullptr) << expected.item;
+            EXPECT_EQ(inReadersTree(it), expected.role != QAccessible::NoRole) << expected.item;
+            if (expected.role == QAccessible::NoRole) continue;
+            const ui::Heard heard = ui::heard(it);
+            EXPECT_EQ(int(heard.role), int(expected.role)) << expected.item;
+            EXPECT_FALSE(heard.name.isEmpty()) << expected.item;
+            EXPECT_EQ(heard.checkable, expected.checkable) << expected.item;
+            EXPECT_EQ(heard.checked, expected.checked) << expected.item;
+        }
+        QAccessible::setActive(false);
+        QAccessible::setActive(true);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, DeclaredRoles, ::testing::ValuesIn(kSaid),
+                         [](const ::testing::TestParamInfo<SaidOnScreen> &info) {
+                             return std::string(info.param.screen);
+                         });
+
 // The message bar offers nothing to operate; a screen reader announces it as an alert with its text.
 TEST_F(AccessFixture, TheMessageBarIsAnAlertNamedByItsMessage) {
     home(learner(kAfrikaans), routes::kDashboard);
