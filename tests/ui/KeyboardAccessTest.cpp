@@ -155,6 +155,12 @@ public:
         EXPECT_EQ(reply.status, 200);
         return QJsonDocument::fromJson(reply.body).object().toVariantMap();
     }
+    // The administrator's view of learner `id`'s profile, opened from her home as the users list opens it.
+    void openProfile(int id) {
+        home(kAdmin, routes::kAdmin, QString::fromLatin1(adminToken));
+        app().navigator().push(makePage<ManageUserProfilePage>(app(), record(id)));
+        EXPECT_TRUE(waitFor([&] { return named("lockButton") != nullptr; }));
+    }
     QQuickWindow *window() { return m_window; }
     TestClock &clock() { return context().clock(); }
 
@@ -415,8 +421,7 @@ const Screen kScreens[] = {
     {"UpdateProfile",
      {kEnglish},
      [](AccessFixture &t, const QString &) {
-         t.home(kAdmin, routes::kAdmin, QString::fromLatin1(t.adminToken));
-         t.app().navigator().push(makePage<ManageUserProfilePage>(t.app(), t.record(4)));
+         t.openProfile(4);
          t.app().navigator().push(makePage<AdminUpdateUserProfile>(t.app(), t.record(4)));
          EXPECT_TRUE(t.waitFor([&] { return t.named("updateFirstNameInput") != nullptr; }));
          return t.page("updateProfilePage");
@@ -486,26 +491,21 @@ const Screen kScreens[] = {
     {"LockQuestion",
      {kEnglish},
      [](AccessFixture &t, const QString &) {
-         t.home(kAdmin, routes::kAdmin, QString::fromLatin1(t.adminToken));
-         t.app().navigator().push(makePage<ManageUserProfilePage>(t.app(), t.record(4)));
-         EXPECT_TRUE(t.waitFor([&] { return t.named("lockButton") != nullptr; }));
+         t.openProfile(4);
          t.press("lockButton");
          return t.shownDialog("Lock Profile?");
      }},
     {"UnlockQuestion",
      {kEnglish},
      [](AccessFixture &t, const QString &) {
-         t.home(kAdmin, routes::kAdmin, QString::fromLatin1(t.adminToken));
-         t.app().navigator().push(makePage<ManageUserProfilePage>(t.app(), t.record(6)));
-         EXPECT_TRUE(t.waitFor([&] { return t.named("lockButton") != nullptr; }));
+         t.openProfile(6);
          t.press("lockButton");
          return t.shownDialog("Unlock Profile?");
      }},
     {"ConfirmChanges",
      {kEnglish},
      [](AccessFixture &t, const QString &) {
-         t.home(kAdmin, routes::kAdmin, QString::fromLatin1(t.adminToken));
-         t.app().navigator().push(makePage<ManageUserProfilePage>(t.app(), t.record(4)));
+         t.openProfile(4);
          t.app().navigator().push(makePage<AdminUpdateUserProfile>(t.app(), t.record(4)));
          EXPECT_TRUE(t.waitFor([&] { return t.named("updateFirstNameInput") != nullptr; }));
          t.press("updateProfileButton");
