@@ -38,8 +38,10 @@ is there, and lets administrators manage learners' profiles.")
 # The shared libraries the executable links are found by dpkg-shlibdeps; the Qt Quick modules the views
 # import and the platform plugins are loaded at run time, so they are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The program builds on Qt Quick's private accessible item (the hidden-text fields), so it runs only with
+# the Qt Quick it was built against: Debian names that version qt6-declarative-abi.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qml6-module-qtqml, qml6-module-qtqml-models, qml6-module-qtqml-workerscript, qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-layouts, qml6-module-qtquick-templates, qml6-module-qtquick-window, qt6-qpa-plugins, fonts-lato"
+    "qt6-declarative-abi (= ${Qt6Quick_VERSION}), qml6-module-qtqml, qml6-module-qtqml-models, qml6-module-qtqml-workerscript, qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-layouts, qml6-module-qtquick-templates, qml6-module-qtquick-window, qt6-qpa-plugins, fonts-lato"
 )
 # The sign-in token is kept in the desktop's secret service (through qtkeychain); without one it is kept
 # for the running session only.

@@ -24,7 +24,7 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 depends=$(field Depends)
 # From dpkg-shlibdeps (the libraries the executable links) and from the list (what the views load).
 for needed in libqt6quick6 libqt6keychain1 libsqlite3-0 qml6-module-qtquick-controls qml6-module-qtquick-layouts \
-  qt6-qpa-plugins fonts-lato; do
+  qt6-qpa-plugins fonts-lato qt6-declarative-abi; do
   [[ ", $depends," == *", $needed"[\ ,]* ]] || fail "Depends lacks $needed: $depends"
 done
 

@@ -35,6 +35,8 @@ packages=(
   build-essential cmake ninja-build pkg-config clang-format git ccache
   # Qt 6 (core, network, quick, controls with the Material style)
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools qt6-qpa-plugins
+  # Qt Quick's accessible item, which the password fields' masked interface builds on
+  qt6-declarative-private-dev
   libgl-dev libegl-dev libopengl-dev libxkbcommon-dev
   qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts

@@ -2,6 +2,7 @@
 
 #include "app/AppRoutes.h"
 #include "app/ArcSpinnerItem.h"
+#include "app/HiddenTextAccessible.h"
 #include "app/LocalOnlyNetworkFactory.h"
 #include "foundation/AppContext.h"
 #include "foundation/DialogService.h"
@@ -19,10 +20,11 @@
 Q_IMPORT_QML_PLUGIN(Zuv1Plugin)
 
 Zuv1App::Zuv1App(AppContext &context) : m_context(&context) {
-    // The style and the program's own item types are fixed per process, before the first view loads.
+    // The style, item types and accessible interfaces are fixed per process, before the first view loads.
     static const bool styled = [] {
         QQuickStyle::setStyle(QStringLiteral("Material"));
         ArcSpinnerItem::registerType();
+        installHiddenTextAccessibility();
         return true;
     }();
     Q_UNUSED(styled);

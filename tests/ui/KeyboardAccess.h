@@ -215,6 +215,50 @@ inline void expectSameForALateScreenReader(QQuickItem *root) {
     }
 }
 
+// A field that hides its text (a password, a token) gives a screen reader, and any other program that
+// asks, the dots it draws and never the text, whether the reader connected before the field was made
+// or after. Puts a secret in each such field on show under root, asks for it every way a client can
+// and puts the field's text back.
+inline void expectHiddenTextStaysHidden(QQuickItem *root) {
+    const QString secret = QStringLiteral("Geheim-7319");
+    QList<QQuickItem *> fields;
+    std::function<void(QQuickItem *)> find = [&](QQuickItem *item) {
+        if (!onShow(item)) return;
+        if (item->inherits("QQuickTextInput") && item->property("echoMode").toInt() != 0) fields << item; // 0: Normal
+        for (QQuickItem *child : item->childItems())
+            find(child);
+    };
+    find(root);
+    for (QQuickItem *field : fields) {
+        const QString path = itemPath(field);
+        const QVariant text = field->property("text");
+        field->setProperty("text", secret);
+        for (const char *when : {"a screen reader that was on", "a screen reader that connects late"}) {
+            SCOPED_TRACE(when);
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(field);
+            ASSERT_NE(iface, nullptr) << path.toStdString();
+            EXPECT_TRUE(iface->state().passwordEdit) << path.toStdString();
+            EXPECT_FALSE(iface->text(QAccessible::Name).isEmpty()) << path.toStdString();
+            EXPECT_EQ(iface->text(QAccessible::Value), field->property("displayText").toString()) << path.toStdString();
+            QStringList said = {iface->text(QAccessible::Name), iface->text(QAccessible::Description),
+                                iface->text(QAccessible::Value)};
+            if (QAccessibleTextInterface *textIface = iface->textInterface()) {
+                int start = 0, end = 0;
+                said << textIface->text(0, textIface->characterCount())
+                     << textIface->textAtOffset(0, QAccessible::LineBoundary, &start, &end)
+                     << textIface->textAtOffset(0, QAccessible::CharBoundary, &start, &end);
+            }
+            for (const QString &text : said)
+                EXPECT_FALSE(text.contains(QLatin1String("Geheim")) || text.contains(QLatin1String("7319")))
+                    << path.toStdString() << " gives its hidden text to accessibility clients: \"" << text.toStdString()
+                    << "\"";
+            QAccessible::setActive(false);
+            QAccessible::setActive(true);
+        }
+        field->setProperty("text", text);
+    }
+}
+
 // Whether the item shows its focus: compares the window with the item focused, as Tab left it, and
 // with the focus moved off it, nothing else changed; then gives it the focus back.
 inline void expectVisibleFocus(QQuickWindow *window, QQuickItem *item, QQuickItem *root, const QString &path,
@@ -267,6 +311,7 @@ inline QList<TabStop> walkTabChain(QQuickWindow *window, QQuickItem *root, const
     detail::settledFrame(window); // the screen laid out and still
     // The stops are checked below as a screen reader that connected late hears them.
     expectSameForALateScreenReader(root);
+    expectHiddenTextStaysHidden(root);
     // The first stop as Tab reaches it (the screen may have put the focus there another way, or on an
     // item that only holds its keys, which Tab passes).
     QTest::keyClick(window, Qt::Key_Tab);
