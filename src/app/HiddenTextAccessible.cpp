@@ -1,9 +1,18 @@
 #include "HiddenTextAccessible.h"
 
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformaccessibility.h>
+#include <QtGui/qpa/qplatformintegration.h>
 #include <QtQuick/private/qaccessiblequickitem_p.h>
 #include <QtQuick/private/qquickitem_p.h>
+#include <QtQuick/private/qquicktextinput_p.h>
 
 namespace {
+
+QQuickTextInput *hidingInput(QObject *object) {
+    auto *input = qobject_cast<QQuickTextInput *>(object);
+    return input && input->echoMode() != QQuickTextInput::Normal ? input : nullptr;
+}
 
 // Qt Quick's own interface of a text input, with what it says of the text taken from what the input
 // shows while it hides its text. Every other way to the text (the text at an offset, the character
@@ -13,23 +22,22 @@ public:
     using QAccessibleQuickItem::QAccessibleQuickItem;
 
     QString text(QAccessible::Text type) const override {
-        if (type == QAccessible::Value && hidesText()) return shownText();
+        // Read on every question: a field may show or hide its text as the user asks.
+        if (type == QAccessible::Value)
+            if (QQuickTextInput *input = hidingInput(object())) return input->displayText();
         return QAccessibleQuickItem::text(type);
     }
 
     QString text(int startOffset, int endOffset) const override {
-        if (hidesText()) return shownText().mid(startOffset, endOffset - startOffset);
+        if (QQuickTextInput *input = hidingInput(object()))
+            return input->displayText().mid(startOffset, endOffset - startOffset);
         return QAccessibleQuickItem::text(startOffset, endOffset);
     }
-
-private:
-    // Read on every question: a field may show or hide its text as the user asks.
-    bool hidesText() const { return item()->property("echoMode").toInt() != 0; } // 0: TextInput.Normal
-    QString shownText() const { return item()->property("displayText").toString(); }
 };
 
 QAccessibleInterface *hiddenTextInputFactory(const QString &className, QObject *object) {
-    // Asked before Qt Quick's own factory, which answers for the base class QQuickItem.
+    // Qt asks the factories for each class of the object from the most derived on, so this answers
+    // at QQuickTextInput, before Qt Quick's own factory answers at QQuickItem.
     if (className != QLatin1String("QQuickTextInput")) return nullptr;
     auto *item = qobject_cast<QQuickItem *>(object);
     // As Qt Quick's factory: an item a view leaves out for screen readers has no interface.
@@ -37,6 +45,48 @@ QAccessibleInterface *hiddenTextInputFactory(const QString &className, QObject *
     return new HiddenTextInputAccessible(item);
 }
 
+// The characters as the field draws them: one mask character each, none when it shows nothing.
+QString masked(const QQuickTextInput *input, const QString &text) {
+    if (input->echoMode() == QQuickTextInput::NoEcho) return {};
+    return input->passwordCharacter().repeated(text.size());
+}
+
+// Takes the place of Qt's own delivery to the platform's screen reader bridge (AT-SPI, UI
+// Automation), which sends a text change's characters along with the event.
+void deliverMasked(QAccessibleEvent *event) {
+    const std::unique_ptr<QAccessibleEvent> masked = withHiddenTextMasked(event);
+    if (QPlatformIntegration *platform = QGuiApplicationPrivate::platformIntegration())
+        if (QPlatformAccessibility *bridge = platform->accessibility())
+            bridge->notifyAccessibilityUpdate(masked ? masked.get() : event);
+}
+
 } // namespace
 
-void installHiddenTextAccessibility() { QAccessible::installFactory(hiddenTextInputFactory); }
+std::unique_ptr<QAccessibleEvent> withHiddenTextMasked(QAccessibleEvent *event) {
+    QQuickTextInput *input = hidingInput(event->object());
+    if (!input) return nullptr;
+    switch (event->type()) {
+    case QAccessible::TextInserted: {
+        const auto *inserted = static_cast<QAccessibleTextInsertEvent *>(event);
+        return std::make_unique<QAccessibleTextInsertEvent>(input, inserted->changePosition(),
+                                                            masked(input, inserted->textInserted()));
+    }
+    case QAccessible::TextRemoved: {
+        const auto *removed = static_cast<QAccessibleTextRemoveEvent *>(event);
+        return std::make_unique<QAccessibleTextRemoveEvent>(input, removed->changePosition(),
+                                                            masked(input, removed->textRemoved()));
+    }
+    case QAccessible::TextUpdated: {
+        const auto *updated = static_cast<QAccessibleTextUpdateEvent *>(event);
+        return std::make_unique<QAccessibleTextUpdateEvent>(input, updated->changePosition(),
+                                                            masked(input, updated->textRemoved()),
+                                                            masked(input, updated->textInserted()));
+    }
+    default: return nullptr;
+    }
+}
+
+void installHiddenTextAccessibility() {
+    QAccessible::installFactory(hiddenTextInputFactory);
+    QAccessible::installUpdateHandler(deliverMasked);
+}

@@ -11,6 +11,8 @@
 // the names of one screen across its languages.
 #pragma once
 
+#include "app/HiddenTextAccessible.h"
+
 #include <QAccessible>
 #include <QGuiApplication>
 #include <QImage>
@@ -215,6 +217,54 @@ inline void expectSameForALateScreenReader(QQuickItem *root) {
     }
 }
 
+// What a field that hides its text announces when the program sets its text (a form emptied after
+// use): the program delivers accessibility events itself, with dots in the place of the characters,
+// at the same places and as many.
+inline void expectTextChangesAnnouncedMasked(QQuickItem *field, const QString &secret) {
+    const QString path = itemPath(field);
+    const QAccessible::UpdateHandler handler = QAccessible::installUpdateHandler(nullptr);
+    QAccessible::installUpdateHandler(handler);
+    EXPECT_NE(handler, nullptr) << "accessibility events leave the program unmasked";
+    // position, then each text the event carries
+    auto carried = [](QAccessibleEvent *event) -> QStringList {
+        switch (event->type()) {
+        case QAccessible::TextInserted: {
+            auto *e = static_cast<QAccessibleTextInsertEvent *>(event);
+            return {QString::number(e->changePosition()), e->textInserted()};
+        }
+        case QAccessible::TextRemoved: {
+            auto *e = static_cast<QAccessibleTextRemoveEvent *>(event);
+            return {QString::number(e->changePosition()), e->textRemoved()};
+        }
+        default: {
+            auto *e = static_cast<QAccessibleTextUpdateEvent *>(event);
+            return {QString::number(e->changePosition()), e->textRemoved(), e->textInserted()};
+        }
+        }
+    };
+    QAccessibleTextUpdateEvent update(field, 0, secret, QStringLiteral("x") + secret);
+    QAccessibleTextInsertEvent insert(field, 2, secret);
+    QAccessibleTextRemoveEvent remove(field, 2, secret);
+    for (QAccessibleEvent *event : std::initializer_list<QAccessibleEvent *>{&update, &insert, &remove}) {
+        const std::unique_ptr<QAccessibleEvent> masked = withHiddenTextMasked(event);
+        ASSERT_NE(masked, nullptr) << path.toStdString() << " event " << int(event->type());
+        ASSERT_EQ(masked->type(), event->type());
+        const QStringList sent = carried(event), out = carried(masked.get());
+        ASSERT_EQ(out.size(), sent.size());
+        EXPECT_EQ(out[0], sent[0]) << "the change's place";
+        for (int i = 1; i < out.size(); ++i) {
+            EXPECT_EQ(out[i].size(), sent[i].size()) << path.toStdString();
+            EXPECT_FALSE(out[i].contains(QLatin1String("Geheim")) || out[i].contains(QLatin1String("7319")))
+                << path.toStdString() << " announces its hidden text: \"" << out[i].toStdString() << "\"";
+        }
+    }
+    // A field that shows its text announces it as it is.
+    const QVariant echo = field->property("echoMode");
+    field->setProperty("echoMode", 0); // TextInput.Normal
+    EXPECT_EQ(withHiddenTextMasked(&insert), nullptr) << path.toStdString();
+    field->setProperty("echoMode", echo);
+}
+
 // A field that hides its text (a password, a token) gives a screen reader, and any other program that
 // asks, the dots it draws and never the text, whether the reader connected before the field was made
 // or after. Puts a secret in each such field on show under root, asks for it every way a client can
@@ -233,8 +283,8 @@ inline void expectHiddenTextStaysHidden(QQuickItem *root) {
         const QString path = itemPath(field);
         const QVariant text = field->property("text");
         field->setProperty("text", secret);
-        for (const char *when : {"a screen reader that was on", "a screen reader that connects late"}) {
-            SCOPED_TRACE(when);
+        for (const bool late : {false, true}) {
+            SCOPED_TRACE(late ? "a screen reader that connects late" : "a screen reader that was on");
             QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(field);
             ASSERT_NE(iface, nullptr) << path.toStdString();
             EXPECT_TRUE(iface->state().passwordEdit) << path.toStdString();
@@ -252,9 +302,12 @@ inline void expectHiddenTextStaysHidden(QQuickItem *root) {
                 EXPECT_FALSE(text.contains(QLatin1String("Geheim")) || text.contains(QLatin1String("7319")))
                     << path.toStdString() << " gives its hidden text to accessibility clients: \"" << text.toStdString()
                     << "\"";
-            QAccessible::setActive(false);
-            QAccessible::setActive(true);
+            if (!late) {
+                QAccessible::setActive(false);
+                QAccessible::setActive(true);
+            }
         }
+        expectTextChangesAnnouncedMasked(field, secret);
         field->setProperty("text", text);
     }
 }
