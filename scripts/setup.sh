@@ -54,6 +54,8 @@ packages=(
   sqlite3
   # the lock window test asks the local server what it holds
   curl
+  # the sign-in window test reads the window as a screen reader does, over the accessibility bus
+  at-spi2-core libglib2.0-bin
   # the package's check validates its desktop entry (dpkg-shlibdeps, which computes the package's
   # dependencies, comes with build-essential's dpkg-dev)
   desktop-file-utils

@@ -19,19 +19,24 @@ namespace {
 
 const char *const kAbout = "zuv1: offline-first lessons, MCQ review and exam upload for learners of grades R to 12.";
 
-// --help and --version answer without a display.
+// --help and --version answer without a display, and without an application object: the end of one
+// drops the accessibility factories Qt Quick installed as its library loaded, and a window shown under
+// the next would give screen readers nothing.
 bool handleCommandLine(int argc, char **argv, int &exitCode) {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("zuv1"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(ZUV_VERSION));
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(kAbout));
     parser.addHelpOption();
     parser.addVersionOption();
     // Unknown options are left alone: Qt's own (-platform, -style, …) reach the window's application.
-    parser.parse(app.arguments());
+    parser.parse(arguments);
     if (parser.isSet(QStringLiteral("help"))) {
-        std::printf("%s", qPrintable(parser.helpText()));
+        // With no application object Qt leaves the program's name out of the usage line.
+        QString help = parser.helpText();
+        if (!arguments.isEmpty()) help.replace(QLatin1String("<executable_name>"), arguments.constFirst());
+        std::printf("%s", qPrintable(help));
         std::printf(
             "\nEnvironment: ZUV_SETTINGS, ZUV_DATA_DIR, ZUV_SERVER_URL, ZUV_PROBE_HOST, ZUV_CONNECTION_KINDS\n");
         exitCode = 0;

@@ -2,13 +2,14 @@
 # The whole program in a real window on a private virtual display, with a private D-Bus session and
 # an unlocked secret store of its own: a learner types the user name and password, presses Enter,
 # the dashboard shows, and the window is closed as a user closes it. Both programs must exit cleanly,
-# with no sanitizer report.
+# with no sanitizer report. Before signing in, a screen reader on the accessibility bus finds the window
+# and the sign-in screen's fields and button by their names, and the password field gives it only dots.
 #   SignInInRealWindow.sh ZUV1_BINARY DEVSERVER_BINARY
 # Every wait is bounded; whatever the script started is stopped by process id on every exit.
-# The bounds add up to at most 420 s, below the ctest time-out of 450 s: display 10, bus 10, secret
-# store 20 + one last try of 5, server 20, the program's three log lines 60 + 30 + 30, six xdotool
-# calls and a screenshot 70, the greeting 40 + one last try of 40, closing 10, both exits 30 + 20,
-# the clean-up of five processes 25.
+# The bounds add up to at most 465 s, below the ctest time-out of 480 s: display 10, bus 10, secret
+# store 20 + one last try of 5, accessibility bus 10 + one last try of 5, server 20, the program's
+# three log lines 60 + 30 + 30, six xdotool calls and a screenshot 70, the accessible tree 25, the
+# greeting 40 + one last try of 40, closing 10, both exits 30 + 20, the clean-up of six processes 30.
 set -u
 client_bin=$1 server_bin=$2
 here=$(cd "$(dirname "$0")" && pwd)
@@ -25,12 +26,23 @@ mkdir -m 700 "$work/runtime"
 start_private_session "$work/runtime" "$work/keyring" e2e-keyring 2>&1 ||
   fail "no private session bus with a secret store"
 
+# The accessibility bus a screen reader listens on, in the private session. Its name is awaited, not
+# called, which would have the session bus start a second one.
+XDG_RUNTIME_DIR="$work/runtime" /usr/libexec/at-spi-bus-launcher >/dev/null 2>"$work/a11y.err" &
+a11y=$!
+a11y_ready() {
+  timeout 5 dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q 'boolean true'
+}
+wait_for 10 a11y_ready || fail "no accessibility bus"
+
 start_local_server
 
 # Mesa unloads its software driver before the leak check runs at exit; what the driver's globals held
 # would then show as leaks from an unknown module. Kept loaded, the leak check sees the program as it ran.
 driver=$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1)
-env -u QT_QPA_PLATFORM ${driver:+LD_PRELOAD="$driver"} ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+# Qt serves the accessibility bus as it does when a screen reader runs.
+env -u QT_QPA_PLATFORM ${driver:+LD_PRELOAD="$driver"} QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
   XDG_RUNTIME_DIR="$work/runtime" ZUV_SERVER_URL="$address" ZUV_PROBE_HOST=localhost ZUV_DATA_DIR="$work/client" \
   "$client_bin" >"$work/client.out" 2>"$work/client.err" &
 client=$!
@@ -47,6 +59,16 @@ shot sign-in
 x type --delay 30 "learner.af7" || fail "typing the user name"
 x key Return || fail "pressing Enter"
 x type --delay 30 "demo-pass-1" || fail "typing the password"
+# What a screen reader finds: the window under the application, and in it the fields by their names,
+# the user name as typed, the password as its 11 dots, and the button that signs in.
+tree=$(timeout 25 "$here/accessible-tree.py" zuv1 20) || fail "the program is not on the accessibility bus"
+has() { grep -qE "$1" <<<"$tree"; }
+has '^  frame ' || fail "a screen reader finds no window; it finds: $tree"
+has '^ +text "Gebruikersnaam": learner\.af7$' || fail "a screen reader finds no user name field; it finds: $tree"
+dots=$(printf '●%.0s' {1..11})
+has "^ +password text \"Wagwoord\": $dots\$" || fail "a screen reader finds no password field with 11 dots: $tree"
+! has 'demo-pass-1' || fail "a screen reader is told the password: $tree"
+has '^ +push button "Teken in"$' || fail "a screen reader finds no sign-in button; it finds: $tree"
 x key Return || fail "pressing Enter"
 await_line 30 "zuv1: showing dashboard/DashboardPage.qml" "the dashboard did not show"
 # The window itself shows the learner's dashboard, greeting her by her first name under "Welkom,"

@@ -3,11 +3,11 @@
 # log $work/client$run.err, where a test that starts the program more than once counts the starts in
 # run. A test that runs in several ways names the way in scenario, which prefixes failures and the
 # kept screenshots. Sourced after window-test.sh.
-xvfb="" bus="" keyring="" server="" client="" run="" window="" scenario=${scenario:-}
+xvfb="" bus="" keyring="" a11y="" server="" client="" run="" window="" scenario=${scenario:-}
 
 cleanup() {
   # The window's program first, then what it talks to, the display last.
-  stop "$client"; stop "$server"; stop "$keyring"; stop "$bus"; stop "$xvfb"
+  stop "$client"; stop "$server"; stop "$a11y"; stop "$keyring"; stop "$bus"; stop "$xvfb"
   rm -rf "$work"
 }
 trap cleanup EXIT
