@@ -51,42 +51,59 @@ QString masked(const QQuickTextInput *input, const QString &text) {
     return input->passwordCharacter().repeated(text.size());
 }
 
-// Takes the place of Qt's own delivery to the platform's screen reader bridge (AT-SPI, UI
-// Automation), which sends a text change's characters along with the event.
-void deliverMasked(QAccessibleEvent *event) {
-    const std::unique_ptr<QAccessibleEvent> masked = withHiddenTextMasked(event);
-    if (QPlatformIntegration *platform = QGuiApplicationPrivate::platformIntegration())
-        if (QPlatformAccessibility *bridge = platform->accessibility())
-            bridge->notifyAccessibilityUpdate(masked ? masked.get() : event);
+std::function<void(QAccessibleEvent *)> &eventListener() {
+    static std::function<void(QAccessibleEvent *)> listener;
+    return listener;
 }
 
-} // namespace
+// The change again on the field, its texts masked and the caret where the change left it.
+template <typename Event, typename... Texts>
+std::unique_ptr<QAccessibleEvent> maskedCopy(QQuickTextInput *input, const Event *event, int position,
+                                             const Texts &...texts) {
+    auto copy = std::make_unique<Event>(input, position, masked(input, texts)...);
+    copy->setCursorPosition(event->cursorPosition());
+    return copy;
+}
 
+// For a text change of a field that hides its text, a copy with mask characters in the place of the
+// text; nullptr for any other event, which goes out as it is.
 std::unique_ptr<QAccessibleEvent> withHiddenTextMasked(QAccessibleEvent *event) {
     QQuickTextInput *input = hidingInput(event->object());
     if (!input) return nullptr;
     switch (event->type()) {
     case QAccessible::TextInserted: {
         const auto *inserted = static_cast<QAccessibleTextInsertEvent *>(event);
-        return std::make_unique<QAccessibleTextInsertEvent>(input, inserted->changePosition(),
-                                                            masked(input, inserted->textInserted()));
+        return maskedCopy(input, inserted, inserted->changePosition(), inserted->textInserted());
     }
     case QAccessible::TextRemoved: {
         const auto *removed = static_cast<QAccessibleTextRemoveEvent *>(event);
-        return std::make_unique<QAccessibleTextRemoveEvent>(input, removed->changePosition(),
-                                                            masked(input, removed->textRemoved()));
+        return maskedCopy(input, removed, removed->changePosition(), removed->textRemoved());
     }
     case QAccessible::TextUpdated: {
         const auto *updated = static_cast<QAccessibleTextUpdateEvent *>(event);
-        return std::make_unique<QAccessibleTextUpdateEvent>(input, updated->changePosition(),
-                                                            masked(input, updated->textRemoved()),
-                                                            masked(input, updated->textInserted()));
+        return maskedCopy(input, updated, updated->changePosition(), updated->textRemoved(), updated->textInserted());
     }
     default: return nullptr;
     }
 }
 
+// Takes the place of Qt's own delivery to the platform's screen reader bridge, which sends a text
+// change's characters along with the event.
+void deliverMasked(QAccessibleEvent *event) {
+    const std::unique_ptr<QAccessibleEvent> copy = withHiddenTextMasked(event);
+    QAccessibleEvent *out = copy ? copy.get() : event;
+    if (eventListener()) return eventListener()(out);
+    if (QPlatformIntegration *platform = QGuiApplicationPrivate::platformIntegration())
+        if (QPlatformAccessibility *bridge = platform->accessibility()) bridge->notifyAccessibilityUpdate(out);
+}
+
+} // namespace
+
 void installHiddenTextAccessibility() {
     QAccessible::installFactory(hiddenTextInputFactory);
     QAccessible::installUpdateHandler(deliverMasked);
+}
+
+void setAccessibilityEventListener(std::function<void(QAccessibleEvent *)> listener) {
+    eventListener() = std::move(listener);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <memory>
+#include <functional>
 
 class QAccessibleEvent;
 
@@ -11,6 +11,6 @@ class QAccessibleEvent;
 // first view is made.
 void installHiddenTextAccessibility();
 
-// The event as it may leave the program: for a text change of a field that hides its text, a copy
-// that carries dots in the place of the text; nullptr for any other event, which goes out as it is.
-std::unique_ptr<QAccessibleEvent> withHiddenTextMasked(QAccessibleEvent *event);
+// Where accessibility events go once a hidden field's text is masked in them: the platform's bridge
+// to screen readers (AT-SPI, UI Automation), or, while a test sets one, the test's listener.
+void setAccessibilityEventListener(std::function<void(QAccessibleEvent *)> listener);

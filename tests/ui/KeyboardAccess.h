@@ -218,51 +218,67 @@ inline void expectSameForALateScreenReader(QQuickItem *root) {
 }
 
 // What a field that hides its text announces when the program sets its text (a form emptied after
-// use): the program delivers accessibility events itself, with dots in the place of the characters,
-// at the same places and as many.
+// use): the events the program sends on carry one mask character per character, at the same places
+// and with the caret where the change left it. A field that shows its text announces it as it is.
 inline void expectTextChangesAnnouncedMasked(QQuickItem *field, const QString &secret) {
     const QString path = itemPath(field);
-    const QAccessible::UpdateHandler handler = QAccessible::installUpdateHandler(nullptr);
-    QAccessible::installUpdateHandler(handler);
-    EXPECT_NE(handler, nullptr) << "accessibility events leave the program unmasked";
-    // position, then each text the event carries
-    auto carried = [](QAccessibleEvent *event) -> QStringList {
+    const QString dots = field->property("passwordCharacter").toString().repeated(secret.size());
+    struct Sent {
+        QAccessible::Event type;
+        int position, cursor;
+        QStringList texts;
+    };
+    auto sent = [](QAccessibleEvent *event) -> Sent {
+        const auto *cursor = static_cast<QAccessibleTextCursorEvent *>(event);
         switch (event->type()) {
         case QAccessible::TextInserted: {
             auto *e = static_cast<QAccessibleTextInsertEvent *>(event);
-            return {QString::number(e->changePosition()), e->textInserted()};
+            return {e->type(), e->changePosition(), cursor->cursorPosition(), {e->textInserted()}};
         }
         case QAccessible::TextRemoved: {
             auto *e = static_cast<QAccessibleTextRemoveEvent *>(event);
-            return {QString::number(e->changePosition()), e->textRemoved()};
+            return {e->type(), e->changePosition(), cursor->cursorPosition(), {e->textRemoved()}};
         }
         default: {
             auto *e = static_cast<QAccessibleTextUpdateEvent *>(event);
-            return {QString::number(e->changePosition()), e->textRemoved(), e->textInserted()};
+            return {e->type(), e->changePosition(), cursor->cursorPosition(), {e->textRemoved(), e->textInserted()}};
         }
         }
     };
-    QAccessibleTextUpdateEvent update(field, 0, secret, QStringLiteral("x") + secret);
+    // Qt hands events to the installed handler only while a screen reader is connected, which an
+    // offscreen test cannot be: the handler gets them straight.
+    const QAccessible::UpdateHandler handler = QAccessible::installUpdateHandler(nullptr);
+    QAccessible::installUpdateHandler(handler);
+    ASSERT_NE(handler, nullptr) << "accessibility events leave the program unmasked";
+    QList<Sent> delivered;
+    setAccessibilityEventListener([&](QAccessibleEvent *event) {
+        if (event->object() == field) delivered << sent(event);
+    });
+    QAccessibleTextUpdateEvent update(field, 0, secret, secret);
     QAccessibleTextInsertEvent insert(field, 2, secret);
     QAccessibleTextRemoveEvent remove(field, 2, secret);
-    for (QAccessibleEvent *event : std::initializer_list<QAccessibleEvent *>{&update, &insert, &remove}) {
-        const std::unique_ptr<QAccessibleEvent> masked = withHiddenTextMasked(event);
-        ASSERT_NE(masked, nullptr) << path.toStdString() << " event " << int(event->type());
-        ASSERT_EQ(masked->type(), event->type());
-        const QStringList sent = carried(event), out = carried(masked.get());
-        ASSERT_EQ(out.size(), sent.size());
-        EXPECT_EQ(out[0], sent[0]) << "the change's place";
-        for (int i = 1; i < out.size(); ++i) {
-            EXPECT_EQ(out[i].size(), sent[i].size()) << path.toStdString();
-            EXPECT_FALSE(out[i].contains(QLatin1String("Geheim")) || out[i].contains(QLatin1String("7319")))
-                << path.toStdString() << " announces its hidden text: \"" << out[i].toStdString() << "\"";
-        }
-    }
-    // A field that shows its text announces it as it is.
+    remove.setCursorPosition(5);
+    const QList<QAccessibleEvent *> events = {&update, &insert, &remove};
+    for (QAccessibleEvent *event : events)
+        handler(event);
+    // Shown as it is.
     const QVariant echo = field->property("echoMode");
     field->setProperty("echoMode", 0); // TextInput.Normal
-    EXPECT_EQ(withHiddenTextMasked(&insert), nullptr) << path.toStdString();
+    handler(&insert);
     field->setProperty("echoMode", echo);
+    setAccessibilityEventListener({});
+
+    ASSERT_EQ(delivered.size(), events.size() + 1) << path.toStdString() << ": every event goes on";
+    for (int i = 0; i < events.size(); ++i) {
+        const Sent original = sent(events[i]), out = delivered[i];
+        EXPECT_EQ(out.type, original.type);
+        EXPECT_EQ(out.position, original.position) << "the change's place";
+        EXPECT_EQ(out.cursor, original.cursor) << "the caret";
+        for (const QString &text : out.texts)
+            EXPECT_EQ(text, dots) << path.toStdString() << " announces its hidden text as \"" << text.toStdString()
+                                  << "\"";
+    }
+    EXPECT_EQ(delivered.last().texts, QStringList{secret}) << path.toStdString() << " while it shows its text";
 }
 
 // A field that hides its text (a password, a token) gives a screen reader, and any other program that
