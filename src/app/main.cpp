@@ -32,7 +32,9 @@ bool handleCommandLine(int argc, char **argv, int &exitCode) {
     parser.addVersionOption();
     // Unknown options are left alone: Qt's own (-platform, -style, …) reach the window's application.
     parser.parse(arguments);
-    if (parser.isSet(QStringLiteral("help"))) {
+    // addHelpOption() adds --help-all too; it would list Qt's own options, which need an application
+    // object to know, so it answers as --help does.
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
         // With no application object Qt leaves the program's name out of the usage line.
         QString help = parser.helpText();
         if (!arguments.isEmpty()) help.replace(QLatin1String("<executable_name>"), arguments.constFirst());

@@ -6,9 +6,9 @@
 # and the sign-in screen's fields and button by their names, and the password field gives it only dots.
 #   SignInInRealWindow.sh ZUV1_BINARY DEVSERVER_BINARY
 # Every wait is bounded; whatever the script started is stopped by process id on every exit.
-# The bounds add up to at most 465 s, below the ctest time-out of 480 s: display 10, bus 10, secret
+# The bounds add up to at most 471 s, below the ctest time-out of 480 s: display 10, bus 10, secret
 # store 20 + one last try of 5, accessibility bus 10 + one last try of 5, server 20, the program's
-# three log lines 60 + 30 + 30, six xdotool calls and a screenshot 70, the accessible tree 25, the
+# three log lines 60 + 30 + 30, six xdotool calls and a screenshot 70, the accessible tree 25 + 6, the
 # greeting 40 + one last try of 40, closing 10, both exits 30 + 20, the clean-up of six processes 30.
 set -u
 client_bin=$1 server_bin=$2
@@ -34,7 +34,7 @@ a11y_ready() {
   timeout 5 dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
     org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q 'boolean true'
 }
-wait_for 10 a11y_ready || fail "no accessibility bus"
+wait_for 10 a11y_ready || fail "no accessibility bus; its launcher wrote: $(cat "$work/a11y.err")"
 
 start_local_server
 
@@ -60,15 +60,32 @@ x type --delay 30 "learner.af7" || fail "typing the user name"
 x key Return || fail "pressing Enter"
 x type --delay 30 "demo-pass-1" || fail "typing the password"
 # What a screen reader finds: the window under the application, and in it the fields by their names,
-# the user name as typed, the password as its 11 dots, and the button that signs in.
-tree=$(timeout 25 "$here/accessible-tree.py" zuv1 20) || fail "the program is not on the accessibility bus"
+# the user name as typed, the password as its 11 dots, and the button that signs in. Read again until
+# it holds, since the last typed keys may still be on their way; the password in plain fails at once.
+tree="" problem=""
+a11y_deadline=$((SECONDS + 25))
 has() { grep -qE "$1" <<<"$tree"; }
-has '^  frame ' || fail "a screen reader finds no window; it finds: $tree"
-has '^ +text "Gebruikersnaam": learner\.af7$' || fail "a screen reader finds no user name field; it finds: $tree"
 dots=$(printf '●%.0s' {1..11})
-has "^ +password text \"Wagwoord\": $dots\$" || fail "a screen reader finds no password field with 11 dots: $tree"
-! has 'demo-pass-1' || fail "a screen reader is told the password: $tree"
-has '^ +push button "Teken in"$' || fail "a screen reader finds no sign-in button; it finds: $tree"
+screen_reader_finds() {
+  local left=$((a11y_deadline - SECONDS)) rc
+  [ "$left" -gt 1 ] || left=1
+  tree=$(timeout $((left + 5)) "$here/accessible-tree.py" zuv1 "$left" 2>"$work/a11y-tree.err"); rc=$?
+  ! has 'demo-pass-1' || fail "a screen reader is told the password: $tree"
+  case $rc in
+    0) ;;
+    1) problem="the program is not on the accessibility bus"; return 1 ;;
+    124) problem="the accessible tree was not read in $((left + 5)) s"; return 1 ;;
+    *) problem="the accessible tree was not read whole"; return 1 ;;
+  esac
+  problem="a screen reader finds no window"; has '^  frame ' || return 1
+  problem="a screen reader finds no user name field"; has '^ +text "Gebruikersnaam": learner\.af7$' || return 1
+  problem="a screen reader finds no password field with 11 dots"
+  has "^ +password text \"Wagwoord\": $dots\$" || return 1
+  problem="a screen reader finds no sign-in button"; has '^ +push button "Teken in"$' || return 1
+}
+wait_for 25 screen_reader_finds || fail "$problem; the last tree read:
+$tree
+$(cat "$work/a11y-tree.err")"
 x key Return || fail "pressing Enter"
 await_line 30 "zuv1: showing dashboard/DashboardPage.qml" "the dashboard did not show"
 # The window itself shows the learner's dashboard, greeting her by her first name under "Welkom,"
