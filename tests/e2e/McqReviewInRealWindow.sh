@@ -15,7 +15,7 @@ set -u
 client_bin=$1 server_bin=$2
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/window-test.sh" # work, shots, stop, wait_for, exited, x, start_private_session,
-# start_virtual_display, start_local_server, shows, read_text, sanitizer_report
+# start_virtual_display, start_local_server, shows, flashes, read_text, sanitizer_report
 . "$here/two-programs.sh" # cleanup, budget, key, type_text, shows, start_client, sign_in, close_client,
 # sql, quoted, await_dashboard, download_lessons, open_review, exam_rows, keep_questions
 name=learner.af10 # Afrikaans texts
@@ -59,7 +59,7 @@ start_virtual_display
 mkdir -m 700 "$work/runtime"
 start_private_session "$work/runtime" "$work/keyring" e2e-keyring 2>&1 ||
   fail "no private session bus with a secret store"
-start_local_server
+start_local_server 60 # seeding under the sanitizers on a loaded machine
 
 # 1. She signs in and downloads; OK on "Sinkronisering Voltooi" leads to a fresh dashboard.
 start_client learner "$work/runtime" "$data"
@@ -97,19 +97,21 @@ admin_token=$(sign_in_token admin) && [ -n "$admin_token" ] || fail "no administ
 key Tab
 type_text "$admin_token"
 key Tab Return # the tick takes the token
-shows token "Token saved" || fail "the token was not taken; the window reads: $text"
+flashes token "Token saved" || fail "the token was not taken; the window reads: $text"
 # Past the subject picker to the question text: all of it replaced by the corrected question.
 corrected="Corrected by the window test $RANDOM"
 key Tab Tab ctrl+a
-# Slowly: under load a fast stream of keys loses one now and then, and a label without its colon does
-# not parse.
 for line in "QUESTION: $corrected" "A: one" "B: two" "C: three" "D: four"; do
-  type_delay=90 type_text "$line"
+  type_text "$line"
   key Return
 done
-# Tab leaves the text for "Update MCQ" (Keep is gone once the subject is complete).
+# Tab leaves the text for "Update MCQ" (Keep is gone once the subject is complete). The reading of the
+# window cannot tell whether the correction was sent, so a failure says what the server holds too.
 key Tab Return
-shows saved "MCQ updated successfully!" || fail "the correction was not sent; the window reads: $text"
+if ! flashes saved "MCQ updated successfully!"; then
+  now_on_server=$(server_question "$server_id") || now_on_server="(not readable)"
+  fail "the window did not show the correction sent; the server holds \"$now_on_server\"; the window reads: $text"
+fi
 now_on_server=$(server_question "$server_id") || fail "the server's lesson $server_id could not be read"
 [ "$now_on_server" = "$corrected" ] || fail "the server holds \"$now_on_server\", not the corrected text"
 [ "$(sql "SELECT lessonquestion FROM lessonslocal WHERE idonserver = $server_id")" = "$old_question" ] ||

@@ -7,7 +7,7 @@ xvfb="" bus="" keyring="" a11y="" server="" client="" run="" window="" scenario=
 
 cleanup() {
   # The window's program first, then what it talks to, the display last.
-  stop "$client"; stop "$server"; stop "$a11y"; stop "$keyring"; stop "$bus"; stop "$xvfb"
+  stop "$client"; stop "$server"; stop "$a11y"; stop "$keyring"; stop "$bus"; stop "$capture"; stop "$xvfb"
   rm -rf "$work"
 }
 trap cleanup EXIT

@@ -8,7 +8,7 @@ deadline=$((SECONDS + 420))
 
 cleanup() {
   stop "$learner"; stop "$admin"; stop "$server"; stop "$keyring2"; stop "$bus2"; stop "$keyring"; stop "$bus"
-  stop "$xvfb"
+  stop "$capture"; stop "$xvfb"
   rm -rf "$work"
 }
 trap cleanup EXIT

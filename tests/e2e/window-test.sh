@@ -45,20 +45,66 @@ read_text() { # name: the words in a screenshot, light text on the dark theme tu
 # It reads again while a transition or the handling of typed keys may still run, since a dialog
 # fading in reads its title before its smaller text. The last reading is left in $text.
 text=""
+has_words() { # word...: $text holds all the words, and none of those written !word
+  local word
+  for word in "$@"; do
+    if [[ "$word" == !* ]]; then
+      [[ "$text" != *"${word#!}"* ]] || return 1
+    else
+      [[ "$text" == *"$word"* ]] || return 1
+    fi
+  done
+}
 shows() {
   local name=$1; shift
-  reads() {
-    shot "$name" && text=$(read_text "$name") || return 1
-    local word
-    for word in "$@"; do
-      if [[ "$word" == !* ]]; then
-        [[ "$text" != *"${word#!}"* ]] || return 1
+  reads() { shot "$name" && text=$(read_text "$name") && has_words "$@"; }
+  wait_for "$(budget 30)" reads "$@"
+}
+
+# flashes name word...: as shows, for what the window shows for a few seconds only, as a notification.
+# One reading can take longer than that on a loaded machine, and the next screenshot would come too
+# late: screenshots are taken one after the other in the background (capture is that loop's process)
+# while they are read in turn. A frame with the same pixels as the one read before it is not read
+# again. The loop ends by itself at its time limit, or when the test has gone.
+capture=""
+flashes() {
+  local name=$1; shift
+  text=""
+  local frames="$work/$name-frames" until=$((SECONDS + $(budget 60))) test_shell=$$
+  mkdir -p "$frames"
+  (
+    i=0
+    while [ $SECONDS -lt "$until" ] && [ ! -e "$frames/stop" ] && kill -0 "$test_shell" 2>/dev/null; do
+      if timeout 10 import -window "$window" "$frames/next.png" 2>/dev/null; then
+        i=$((i + 1))
+        mv "$frames/next.png" "$frames/$i.png" || break
       else
-        [[ "$text" == *"$word"* ]] || return 1
+        sleep 0.1
       fi
     done
-  }
-  wait_for "$(budget 30)" reads "$@"
+    touch "$frames/done"
+  ) &
+  capture=$!
+  local n=0 pixels last="" found=1
+  while [ $SECONDS -lt "$until" ]; do
+    if [ -e "$frames/$((n + 1)).png" ]; then
+      n=$((n + 1))
+      pixels=$(timeout 10 identify -format '%#' "$frames/$n.png") || continue
+      [ "$pixels" != "$last" ] || continue
+      last=$pixels
+      cp "$frames/$n.png" "$work/$name.png"
+      [ -z "$shots" ] || cp "$work/$name.png" "$shots/"
+      text=$(read_text "$name") && has_words "$@" && { found=0; break; }
+    elif [ -e "$frames/done" ]; then
+      break
+    else
+      sleep 0.1
+    fi
+  done
+  touch "$frames/stop"
+  wait "$capture" # the screenshot it takes still, at most 10 s
+  capture=""
+  return $found
 }
 
 sanitizer_report() { grep -E 'ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:' "$1"; }
