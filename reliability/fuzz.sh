@@ -17,7 +17,7 @@
 # build-fuzz/fuzz-runs/<target>/corpus/ (kept between runs), logs to build-fuzz/fuzz-runs/<target>/fuzz.log
 # and stops at its first crash: the input is in build-fuzz/fuzz-runs/<target>/artifacts/ and the report
 # in fuzz.log.
-# --update-corpus merges the inputs that reached new code into fuzz/corpus/<target>/ after the run
+# --update-corpus merges the inputs that reached a new edge into fuzz/corpus/<target>/ after the run
 # (each file at most --max-len bytes, 4096 unless told; commit it: CI replays it).
 # On a fresh Debian 12 machine, as root, this installs clang and its runtime first (setup.sh --fuzz).
 set -euo pipefail
@@ -132,7 +132,9 @@ fuzz_target() {
     [ "$status" = 0 ] && [ "$n" -gt 0 ] || break
   done
   if [ $update = 1 ] && [ "$status" = 0 ]; then
-    TMPDIR="$work/tmp" "$build/fuzz/fuzz_$t" -merge=1 -max_len="$max_len" -close_fd_mask=2 \
+    # Only inputs that reach a new edge join the repository's corpus: counting hit counts as well
+    # (libFuzzer's default) added a thousand html inputs in one run, which the working copy keeps.
+    TMPDIR="$work/tmp" "$build/fuzz/fuzz_$t" -merge=1 -use_counters=0 -max_len="$max_len" -close_fd_mask=2 \
       "$root/fuzz/corpus/$t" "$work/corpus" >"$work/merge.log" 2>&1
     echo "fuzz.sh: $t: corpus now $(find "$root/fuzz/corpus/$t" -type f | wc -l) files"
   fi
