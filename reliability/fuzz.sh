@@ -2,12 +2,14 @@
 # Fuzzes every reader of outside input with libFuzzer (clang 14, AddressSanitizer and
 # UndefinedBehaviorSanitizer) in a tree of its own, build-fuzz/, toward a budget of inputs per target
 # that adds up over every run, on any machine, in any session.
-#   reliability/fuzz.sh [--runs N] [--for SECONDS] [--jobs J] [--max-len BYTES] [--update-corpus]
-#                       [--summary] [target...]
+#   reliability/fuzz.sh [--runs N] [--for SECONDS] [--jobs J] [--shards K] [--max-len BYTES]
+#                       [--update-corpus] [--summary] [target...]
 # --runs: the budget of inputs per target, counted over all runs (default 10 000 000); a target that
 #   has reached it is skipped. --for: stop every target after this many seconds of this run (default:
-#   no limit). --jobs: targets fuzzed at once (default 1; 2 on a two-core machine). --summary: only
-#   print the figures so far. Targets: the names under fuzz/corpus/ (default all, in that order).
+#   no limit). --jobs: fuzzing processes at once (default 1; 2 on a two-core machine). --shards: the
+#   processes each target runs at once, sharing its count and corpus (default 1; --jobs 2 --shards 2
+#   puts both cores of a two-core machine on one slow target). --summary: only print the figures so
+#   far. Targets: the names under fuzz/corpus/ (default all, in that order).
 # The count: fuzz/progress/<target>.tsv (in the repository: commit it with the corpus) gets one line
 # per round of at most 10 minutes: date, commit, inputs, crashes, sanitizer reports, seconds, exit
 # status. The summary adds the lines up, so a later run, a restart after an interruption or another
@@ -27,6 +29,7 @@ ledger_dir="$root/fuzz/progress"
 runs=10000000
 seconds=0
 jobs=1
+shards=1
 max_len=4096
 round_seconds=600
 update=0
@@ -37,6 +40,7 @@ while [ $# -gt 0 ]; do
     --runs) runs=$2; shift 2;;
     --for) seconds=$2; shift 2;;
     --jobs) jobs=$2; shift 2;;
+    --shards) shards=$2; shift 2;;
     --max-len) max_len=$2; shift 2;;
     --update-corpus) update=1; shift;;
     --summary) summary_only=1; shift;;
@@ -96,9 +100,16 @@ git -C "$root" diff --quiet HEAD -- src tools 'fuzz/*.cpp' 'fuzz/*.h' 'fuzz/CMak
 started=$(date +%s)
 
 # Fuzzes one target in rounds until its ledger reaches $runs inputs, the time is up or it crashed.
+# Shard 1 works in fuzz-runs/<target>/; a further shard i in fuzz-runs/<target>.shard<i>/, reads
+# shard 1's corpus as well and adds its rounds to the same ledger (one short appended line each).
 fuzz_target() {
-  local t=$1 work="$build/fuzz-runs/$1" ledger="$ledger_dir/$1.tsv"
-  mkdir -p "$work/corpus" "$work/artifacts" "$work/tmp"
+  local t=$1 shard=$2 first="$build/fuzz-runs/$1" work="$build/fuzz-runs/$1" ledger="$ledger_dir/$1.tsv"
+  local shared=()
+  if [ "$shard" -gt 1 ]; then
+    work="$first.shard$shard"
+    shared=("$first/corpus")
+  fi
+  mkdir -p "$work/corpus" "$work/artifacts" "$work/tmp" "$first/corpus"
   [ -f "$ledger" ] || printf '# date\tcommit\tinputs\tcrashes\tsanitizer reports\tseconds\texit\n' >"$ledger"
   local log="$work/fuzz.log" status=0 n limit crashes reports round_start tried
   while :; do
@@ -117,7 +128,8 @@ fuzz_target() {
     status=0
     TMPDIR="$work/tmp" "$build/fuzz/fuzz_$t" -runs=$((runs - tried)) -max_total_time="$limit" \
       -max_len="$max_len" -timeout=60 -rss_limit_mb=2560 -close_fd_mask=2 -print_final_stats=1 \
-      -artifact_prefix="$work/artifacts/" "$work/corpus" "$root/fuzz/corpus/$t" >"$work/round.log" 2>&1 || status=$?
+      -artifact_prefix="$work/artifacts/" "$work/corpus" "${shared[@]}" "$root/fuzz/corpus/$t" \
+      >"$work/round.log" 2>&1 || status=$?
     { echo "=== $(date -u +%FT%TZ) $commit"; cat "$work/round.log"; } >>"$log"
     n=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/round.log" | tail -1)
     # A slow unit (over 10 s, which a loaded machine also gives) is kept for a look but is no crash; an
@@ -134,8 +146,9 @@ fuzz_target() {
   if [ $update = 1 ] && [ "$status" = 0 ]; then
     # Only inputs that reach a new edge join the repository's corpus: counting hit counts as well
     # (libFuzzer's default) added a thousand html inputs in one run, which the working copy keeps.
-    TMPDIR="$work/tmp" "$build/fuzz/fuzz_$t" -merge=1 -use_counters=0 -max_len="$max_len" -close_fd_mask=2 \
-      "$root/fuzz/corpus/$t" "$work/corpus" >"$work/merge.log" 2>&1
+    # One shard merges at a time, so that two do not add inputs for the same new edge.
+    flock "$first/merge.lock" env TMPDIR="$work/tmp" "$build/fuzz/fuzz_$t" -merge=1 -use_counters=0 \
+      -max_len="$max_len" -close_fd_mask=2 "$root/fuzz/corpus/$t" "$work/corpus" >"$work/merge.log" 2>&1
     echo "fuzz.sh: $t: corpus now $(find "$root/fuzz/corpus/$t" -type f | wc -l) files"
   fi
   read -r _ crashes reports _ < <(totals "$t")
@@ -146,12 +159,14 @@ failed=0
 running=0
 for t in "${targets[@]}"; do
   echo "fuzz.sh: $t: toward $runs inputs, log $build/fuzz-runs/$t/fuzz.log"
-  fuzz_target "$t" &
-  running=$((running + 1))
-  if [ $running -ge "$jobs" ]; then
-    wait -n || failed=1
-    running=$((running - 1))
-  fi
+  for ((shard = 1; shard <= shards; shard++)); do
+    fuzz_target "$t" "$shard" &
+    running=$((running + 1))
+    if [ $running -ge "$jobs" ]; then
+      wait -n || failed=1
+      running=$((running - 1))
+    fi
+  done
 done
 while [ $running -gt 0 ]; do
   wait -n || failed=1
