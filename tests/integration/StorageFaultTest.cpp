@@ -102,6 +102,9 @@ const QString kSignInLocalDataFailed = QStringLiteral(
 const QString kStartedOnSignIn = QStringLiteral("(the sign-in screen)");
 // The question review (learner.en4, English): the store refused the keep.
 const QString kKeepFailed = QStringLiteral("Error: Exception: Failed to update record");
+const QString kKept = QStringLiteral("Question kept!");
+// No dialog: the sign-in went through to the dashboard.
+const QString kSignedIn = QStringLiteral("(the dashboard)");
 
 struct Cell {
     Flow flow;
@@ -122,11 +125,15 @@ const QList<Cell> kCells = {
     {Flow::Download, Fault::DiskFull, syncFailed("Database error: " + kDiskFullError), When::FinalCursor},
     {Flow::Keep, Fault::DiskFull, kKeepFailed},
     {Flow::Keep, Fault::TurnsReadOnly, kKeepFailed},
+    // A keep changes its row in place: a file that cannot grow still takes it, whole.
+    {Flow::Keep, Fault::FileCannotGrow, kKept},
     // Started in a read-only folder, the program cannot open its file: the start-up sends the learner
     // to the sign-in screen, and her data stays as it was.
     {Flow::Keep, Fault::ReadOnlyFolder, kStartedOnSignIn},
     {Flow::SignIn, Fault::DiskFull, kSignInFailed},
     {Flow::SignIn, Fault::TurnsReadOnly, kSignInFailed},
+    // The sign-in's profile and day tracker are small rows in pages the file already has.
+    {Flow::SignIn, Fault::FileCannotGrow, kSignedIn},
     {Flow::SignIn, Fault::ReadOnlyFolder, kSignInLocalDataFailed},
 };
 
@@ -360,7 +367,7 @@ protected:
         if (beforeKeep) beforeKeep();
         await(page->startKeep());
         QObject::disconnect(watch);
-        if (last != QLatin1String("Question kept!")) {
+        if (last != kKept) {
             // A failed keep leaves the question on screen and the count as it was.
             if (page->keptCount() != keptBefore) problems << "the kept count changed";
             if (page->question() != shownQuestion || page->currentIndex() != shownIndex)
@@ -381,24 +388,33 @@ protected:
         startProgram();
         cacheLearnerEn4();
         QString shown;
+        qint64 shownId = 0;
         if (fault == Fault::ReadOnlyFolder) {
             restartReadOnly();
             runStartup(problems);
             if (nav().top<LoginScreen>() && app().dialogs().history().isEmpty()) shown = kStartedOnSignIn;
             if (app().userProvider().isLoggedIn()) problems << "a session was published";
         } else {
-            shown = keep(problems, [&] { failNow(fault); });
+            const auto failOnKeep = [&] { failNow(fault); };
+            shown = keep(problems, failOnKeep, &shownId);
         }
 
         restartWritable(problems);
-        if (count("SELECT COUNT(*) FROM lessonslocal WHERE pagetype = 'exam'") != 0) problems << "a question was kept";
-        if (count("SELECT COUNT(*) FROM lessonslocal WHERE pagetype = 'mcq'") != 2) problems << "a question is lost";
+        // Either the question shown is kept, whole, or nothing is.
+        const bool kept = shown == kKept;
+        const int exams = count("SELECT COUNT(*) FROM lessonslocal WHERE pagetype = 'exam'");
+        if (exams != (kept ? 1 : 0)) problems << QString("%1 questions kept").arg(exams);
+        if (kept &&
+            count("SELECT COUNT(*) FROM lessonslocal WHERE pagetype = 'exam' AND id = " + std::to_string(shownId)) != 1)
+            problems << "another question was kept";
+        if (count("SELECT COUNT(*) FROM lessonslocal WHERE pagetype = 'mcq'") != 2 - exams)
+            problems << "a question is lost";
         runStartup(problems);
         if (!nav().top<DashboardPage>()) problems << "the next start did not reach the dashboard";
         // Keeping now works.
         qint64 keptId = 0;
         const QString again = keep(problems, {}, &keptId);
-        if (again != QLatin1String("Question kept!")) problems << "the next keep showed " + again;
+        if (again != kKept) problems << "the next keep showed " + again;
         if (count("SELECT COUNT(*) FROM lessonslocal WHERE pagetype = 'exam' AND id = " + std::to_string(keptId)) != 1)
             problems << "the next keep was not stored";
         checkIntegrity(problems);
@@ -429,16 +445,31 @@ protected:
                 if (line.startsWith(QLatin1String("zuvuser details fetched"))) failNow(fault);
             });
         }
-        const QString shown = signIn();
+        QString shown = signIn();
         if (watch) zlog::removeSink(watch);
-        if (!t->secureStorage().entries().isEmpty()) problems << "credentials left in secure storage";
-        if (app().userProvider().isLoggedIn()) problems << "a session was published";
+        const bool signedIn = shown.isEmpty() &&
+                              QTest::qWaitFor([&] { return nav().top<DashboardPage>() != nullptr; }, 5000) &&
+                              app().userProvider().isLoggedIn();
+        if (signedIn) {
+            shown = kSignedIn;
+        } else {
+            if (!t->secureStorage().entries().isEmpty()) problems << "credentials left in secure storage";
+            if (app().userProvider().isLoggedIn()) problems << "a session was published";
+        }
         if (app().loginData().isLoading()) problems << "still loading";
 
         restartWritable(problems);
-        if (rows("zuvuser") != 0) problems << "a profile was cached";
-        if (rows("DayTracker") != 0) problems << "a day tracker was written";
+        // Either the profile and its day tracker are stored together, or neither is.
+        const int stored = signedIn ? 1 : 0;
+        if (rows("zuvuser") != stored) problems << QString("%1 profiles cached").arg(rows("zuvuser"));
+        if (rows("DayTracker") != stored) problems << QString("%1 day trackers written").arg(rows("DayTracker"));
         runStartup(problems);
+        if (signedIn) {
+            // The learner's cached profile opens the dashboard on the next start.
+            if (!nav().top<DashboardPage>()) problems << "the next start did not reach the dashboard";
+            checkIntegrity(problems);
+            return shown;
+        }
         if (!nav().top<LoginScreen>()) problems << "the next start did not show the sign-in screen";
         // Signing in now works and reaches the dashboard.
         const QString again = signIn();
