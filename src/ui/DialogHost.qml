@@ -147,13 +147,14 @@ Popup {
                 if (event.key === Qt.Key_PageUp) { scrollBy(-height); event.accepted = true }
                 else if (event.key === Qt.Key_PageDown) { scrollBy(height); event.accepted = true }
             }
+            // The common ring's colour, drawn inside the edge: the area clips what lies outside it.
             Rectangle {
                 objectName: "dialogRichFocusRing"
                 anchors.fill: parent
                 color: "transparent"
                 radius: 6
                 border.width: 2
-                border.color: Theme.dialogAction
+                border.color: Theme.focusRing
                 visible: richScroller.activeFocus
                 z: 1
             }
@@ -388,15 +389,10 @@ Popup {
                         color: dialogButton.filled ? (dialogButton.down ? Qt.darker(dialogButton.fill, 1.15) : dialogButton.fill)
                              : dialogButton.down ? Qt.rgba(tint.r, tint.g, tint.b, 0.16)
                              : dialogButton.hovered ? Qt.rgba(tint.r, tint.g, tint.b, 0.08) : "transparent"
-                        Rectangle {
+                        FocusRing {
                             objectName: "dialogFocusRing_" + dialogButton.buttonId
-                            anchors.fill: parent
-                            anchors.margins: -3
-                            radius: 11
-                            color: "transparent"
-                            border.width: 2
-                            border.color: Theme.dialogAction
-                            visible: dialogButton.visualFocus
+                            shown: dialogButton.visualFocus
+                            baseRadius: 8
                         }
                     }
                     Keys.onReturnPressed: clicked()
