@@ -147,10 +147,14 @@ Popup {
                 if (event.key === Qt.Key_PageUp) { scrollBy(-height); event.accepted = true }
                 else if (event.key === Qt.Key_PageDown) { scrollBy(height); event.accepted = true }
             }
-            // The common ring's colour, drawn inside the edge: the area clips what lies outside it.
+            // The common ring's colour, drawn inside the edge (the area clips what lies outside it).
+            // It lies on the scrolling content, so it follows the scroll to stay on the visible part.
             Rectangle {
                 objectName: "dialogRichFocusRing"
-                anchors.fill: parent
+                x: richScroller.contentX
+                y: richScroller.contentY
+                width: richScroller.width
+                height: richScroller.height
                 color: "transparent"
                 radius: 6
                 border.width: 2

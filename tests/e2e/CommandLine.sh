@@ -14,10 +14,12 @@ expect() {
     shift 2
     output=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$zuv1" "$@" 2>&1)
     got=$?
-    if [ "$got" -eq "$status" ] && printf '%s\n' "$output" | grep -Eq -- "$pattern"; then
+    # A sanitizer's report exits 1 too, like the start with no display: its text fails the case.
+    if [ "$got" -eq "$status" ] && printf '%s\n' "$output" | grep -Eq -- "$pattern" &&
+        ! printf '%s\n' "$output" | grep -Eq "Sanitizer|runtime error"; then
         echo "ok   zuv1 $*"
     else
-        echo "FAIL zuv1 $*: exit $got (wanted $status), no line matching '$pattern' in:"
+        echo "FAIL zuv1 $*: exit $got (wanted $status), wanted a line matching '$pattern' and no sanitizer report in:"
         printf '%s\n' "$output" | sed 's/^/    /'
         failed=1
     fi
@@ -28,7 +30,7 @@ for option in --help -h --help-all; do
     expect 0 "^Environment: ZUV_SETTINGS, ZUV_DATA_DIR, ZUV_SERVER_URL" "$option"
 done
 for option in --version -v; do
-    expect 0 "^zuv1 $version$" "$option"
+    expect 0 "^zuv1 $(printf '%s' "$version" | sed 's/\./\\./g')$" "$option"
 done
 expect 1 "no display found .*xvfb-run"
 exit $failed

@@ -202,12 +202,20 @@ protected:
         case Fault::DiskFull: storage.setMode(FaultyStorage::Mode::Full); break;
         case Fault::TurnsReadOnly: storage.setMode(FaultyStorage::Mode::ReadOnly); break;
         case Fault::FileCannotGrow: {
-            const int pages = sql().execAndGet("PRAGMA page_count").getInt();
-            sql().exec("PRAGMA max_page_count = " + std::to_string(pages));
+            m_pageLimit = sql().execAndGet("PRAGMA page_count").getInt();
+            sql().exec("PRAGMA max_page_count = " + std::to_string(m_pageLimit));
             break;
         }
         case Fault::ReadOnlyFolder: break;
         }
+    }
+
+    // A flow that went through under the page limit did so within it: the limit still held at its end.
+    void checkPageLimitHeld(Fault fault, QStringList &problems) {
+        if (fault != Fault::FileCannotGrow) return;
+        if (sql().execAndGet("PRAGMA max_page_count").getInt() != m_pageLimit ||
+            sql().execAndGet("PRAGMA page_count").getInt() > m_pageLimit)
+            problems << "the page limit did not hold";
     }
 
     // The program closes and starts again in a folder it may not write.
@@ -378,6 +386,11 @@ protected:
         return last;
     }
 
+    bool isKept(qint64 rowId) {
+        return count("SELECT COUNT(*) FROM lessonslocal WHERE pagetype = 'exam' AND id = " + std::to_string(rowId)) ==
+               1;
+    }
+
     qint64 rowIdOf(const QString &question) {
         SQLite::Statement query(sql(), "SELECT id FROM lessonslocal WHERE lessonquestion = ?");
         query.bind(1, question.toStdString());
@@ -397,6 +410,7 @@ protected:
         } else {
             const auto failOnKeep = [&] { failNow(fault); };
             shown = keep(problems, failOnKeep, &shownId);
+            checkPageLimitHeld(fault, problems);
         }
 
         restartWritable(problems);
@@ -404,9 +418,7 @@ protected:
         const bool kept = shown == kKept;
         const int exams = count("SELECT COUNT(*) FROM lessonslocal WHERE pagetype = 'exam'");
         if (exams != (kept ? 1 : 0)) problems << QString("%1 questions kept").arg(exams);
-        if (kept &&
-            count("SELECT COUNT(*) FROM lessonslocal WHERE pagetype = 'exam' AND id = " + std::to_string(shownId)) != 1)
-            problems << "another question was kept";
+        if (kept && !isKept(shownId)) problems << "another question was kept";
         if (count("SELECT COUNT(*) FROM lessonslocal WHERE pagetype = 'mcq'") != 2 - exams)
             problems << "a question is lost";
         runStartup(problems);
@@ -415,8 +427,7 @@ protected:
         qint64 keptId = 0;
         const QString again = keep(problems, {}, &keptId);
         if (again != kKept) problems << "the next keep showed " + again;
-        if (count("SELECT COUNT(*) FROM lessonslocal WHERE pagetype = 'exam' AND id = " + std::to_string(keptId)) != 1)
-            problems << "the next keep was not stored";
+        if (!isKept(keptId)) problems << "the next keep was not stored";
         checkIntegrity(problems);
         return shown;
     }
@@ -430,6 +441,10 @@ protected:
         app().loginData().setPassword(zuv::demo::kPassword);
         await(screen->launch(&LoginScreen::_attemptLogin));
         return lastDialog();
+    }
+
+    bool reachesDashboard() {
+        return QTest::qWaitFor([&] { return nav().top<DashboardPage>() != nullptr; }, 5000);
     }
 
     QString signInCell(Fault fault, QStringList &problems) {
@@ -447,11 +462,11 @@ protected:
         }
         QString shown = signIn();
         if (watch) zlog::removeSink(watch);
-        const bool signedIn = shown.isEmpty() &&
-                              QTest::qWaitFor([&] { return nav().top<DashboardPage>() != nullptr; }, 5000) &&
-                              app().userProvider().isLoggedIn();
+        const bool signedIn = shown.isEmpty() && reachesDashboard() && app().userProvider().isLoggedIn();
         if (signedIn) {
             shown = kSignedIn;
+            if (t->secureStorage().entries().isEmpty()) problems << "no credentials stored";
+            checkPageLimitHeld(fault, problems);
         } else {
             if (!t->secureStorage().entries().isEmpty()) problems << "credentials left in secure storage";
             if (app().userProvider().isLoggedIn()) problems << "a session was published";
@@ -474,8 +489,7 @@ protected:
         // Signing in now works and reaches the dashboard.
         const QString again = signIn();
         if (!again.isEmpty()) problems << "the next sign-in showed " + again;
-        if (!QTest::qWaitFor([&] { return nav().top<DashboardPage>() != nullptr; }, 5000))
-            problems << "the next sign-in did not reach the dashboard";
+        if (!reachesDashboard()) problems << "the next sign-in did not reach the dashboard";
         if (rows("zuvuser") != 1 || rows("DayTracker") != 1) problems << "the next sign-in stored no profile";
         checkIntegrity(problems);
         return shown;
@@ -494,6 +508,7 @@ protected:
     DevServer server;
     std::unique_ptr<TestContext> t;
     QString m_dataDir;
+    int m_pageLimit = 0;
     QHash<QString, QByteArray> m_tokens;
 };
 

@@ -322,6 +322,8 @@ TEST_F(CreateProfileView, ALongConfirmationScrollsByKeyboardInAShortWindow) {
     const qreal before = rich->property("contentY").toReal();
     key(Qt::Key_PageDown);
     EXPECT_GT(rich->property("contentY").toReal(), before);
+    // The ring frames the visible area wherever the text has scrolled to.
+    EXPECT_EQ(sceneRect("dialogRichFocusRing"), sceneRect("dialogRich"));
     ASSERT_TRUE(tabTo("dialogButton_change"));
     key(Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return !dialogs.isOpen(); }));
